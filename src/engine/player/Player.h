@@ -1,0 +1,85 @@
+#pragma once
+// The engine's public face: one movie, its timeline, and the backends it is plugged into.
+// No Qt here. Owners (the movie control, the headless runner) feed bytes, drive the clock,
+// and ask the render layer to draw the stage.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace yx::player {
+
+enum class LoadState {
+    Empty,      // nothing given yet
+    Header,     // header read: stage size, rate, frame count known
+    FirstFrame, // the first frame's tags are in: the movie can be shown (ready state 3)
+    Complete,   // the whole file is in (ready state 4)
+    Failed,     // the bytes are not a movie we can play; errorMessage() says why
+};
+
+struct StageInfo {
+    int version = 0;
+    int widthTwips = 0, heightTwips = 0; // frame rectangle size
+    int xMinTwips = 0, yMinTwips = 0;
+    double frameRate = 0;                // frames per second (0 in the header means "as fast as possible")
+    int frameCount = 0;                  // root timeline frames (header value, at least 1)
+    uint32_t background = 0xFFFFFFFF;    // 0xAARRGGBB, white until SetBackgroundColor
+};
+
+class Backends; // renderer-independent hooks: audio, navigation, log (see Backends.h)
+
+class Player {
+public:
+    Player();
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Loading. Bytes may arrive in pieces (a growing prefix of the file); finishLoading()
+    // says no more will come. load() is the whole file at once.
+    void appendBytes(std::span<const uint8_t> bytes);
+    void finishLoading();
+    void load(std::vector<uint8_t> wholeFile);
+    LoadState loadState() const;
+    const std::string& errorMessage() const;
+    const StageInfo& stage() const;
+
+    // Timeline control of the root movie. Frames are 0-based.
+    int currentFrame() const;
+    int frameCount() const;
+    bool isPlaying() const;
+    // True once a root timeline of two or more frames has played past its last frame:
+    // it holds the last frame and stops (the movie control then reports FrameNum == TotalFrames).
+    bool reachedEnd() const;
+    void play();
+    void stop();
+    void gotoFrame(int frame); // clamped; shows that frame and halts
+    void rewind();             // to frame 0, halted
+
+    // Runs exactly one frame of the movie (timeline, scripts, events) if playing; sprites advance too.
+    void advanceFrame();
+    // Frame clock: adds elapsed real time, runs the frames that fell due, returns how many ran.
+    // Keeps the movie's rate without drift over any length of time.
+    int tick(double elapsedMs);
+    double frameIntervalMs() const;
+
+    // Input in stage pixels (already mapped from the viewport by the owner).
+    void mouseMove(double x, double y);
+    void mouseDown(double x, double y);
+    void mouseUp(double x, double y);
+    void keyDown(int flashKeyCode, char32_t ch);
+    void keyUp(int flashKeyCode, char32_t ch);
+
+    Backends& backends();
+
+    struct Impl;
+    Impl& impl() { return *d; }
+    const Impl& impl() const { return *d; }
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace yx::player
