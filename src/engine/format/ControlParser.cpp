@@ -15,23 +15,24 @@ ClipActions readClipActions(BitReader& r, uint8_t swfVersion) {
     ClipActions c;
     r.u16(); // reserved
     c.allEvents = readEventFlags(r, swfVersion);
-    while (!r.failed()) {
+    // Flash Player plays a clip whose list is cut short with the handlers read so far, so a
+    // list that runs past the tag ends there instead of failing the whole placement.
+    const size_t flagBytes = swfVersion >= 6 ? 4 : 2;
+    while (!r.failed() && r.remaining() >= flagBytes) {
         uint32_t events = readEventFlags(r, swfVersion);
-        if (events == 0) break;
+        if (events == 0 || r.remaining() < 4) break;
         ClipActionRecord rec;
         rec.events = events;
         uint32_t size = r.u32();
-        if (events & ClipEvent::KeyPress) {
-            if (size == 0) {
-                r.fail();
-                break;
-            }
+        if (events & ClipEvent::KeyPress && size > 0) {
             rec.keyCode = r.u8();
             --size;
         }
+        if (r.failed() || size > r.remaining()) break;
         rec.actions = r.copyBytes(size);
         c.records.push_back(std::move(rec));
     }
+    r.skip(r.remaining());
     return c;
 }
 

@@ -83,7 +83,7 @@ DefineFont readFont23(BitReader& r, uint8_t version) {
         }
         r.seek(tableStart + codeTableOffset);
     }
-    bool wide = f.wideCodes || version == 3;
+    bool wide = f.wideCodes;
     for (uint16_t i = 0; i < count && !r.failed(); ++i) f.codeTable.push_back(wide ? r.u16() : r.u8());
     if (!hasLayout || r.failed()) return f;
     FontLayout l;
