@@ -1,0 +1,73 @@
+#pragma once
+// What the player asks of the sound output. The player calls it as tags and actions run; the
+// audio layer (yx::audio::AudioEngine) decodes, mixes and keeps time. A headless run or a
+// movie without sound can use NullAudioBackend. No Qt here.
+//
+// Stream sound model (one stream per timeline that has a SoundStreamHead):
+//  - streamHead() when the head tag is read (first time the timeline's frame 0 runs).
+//  - streamBlock() each time the playhead ENTERS a frame that has a block while playing,
+//    with that frame's 0-based number. A block whose frame is not the previous block's
+//    frame + 1 (goto, loop back to frame 0, play after stop) restarts the stream there.
+//  - streamStop() when the timeline stops (stop(), gotoAndStop, StopPlay, end of movie):
+//    the stream's sound stops at once. The next streamBlock() starts it again.
+//  - streamRemove() when a sprite instance with a stream leaves the stage.
+//  - streamFrame() tells where the stream's sound is now, in frames of the movie, so the
+//    player can keep the picture with the sound: when it says the sound is ahead of the
+//    timeline by more than a frame, run frames without drawing until it is not.
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/format/SoundRecords.h"
+
+namespace yx::player {
+
+// Which timeline a stream belongs to: kRootTimeline, or any value unique to one sprite
+// instance while it lives (its address, a serial number, ...).
+using TimelineKey = std::uint64_t;
+inline constexpr TimelineKey kRootTimeline = 0;
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+
+    // Forget all sounds and streams (a new movie is loaded). Channel gains are kept.
+    virtual void reset() = 0;
+    // The movie's frame rate, for converting sound time to frames. Call when the header is in.
+    virtual void setFrameRate(double framesPerSecond) = 0;
+
+    // Event sounds. registerSound copies what it needs; decoding may happen later.
+    virtual void registerSound(std::uint16_t id, const format::DefineSound& sound) = 0;
+    // StartSound / StartSound2 (the player resolves the class name to an id) and button
+    // sounds. Honours the info's sync-stop, no-multiple, in/out points, loops and envelope.
+    virtual void startSound(std::uint16_t id, const format::SoundInfo& info) = 0;
+    virtual void stopSound(std::uint16_t id) = 0; // every playing instance of that sound
+    virtual void stopAll() = 0;                   // event sounds and streams (StopSounds)
+
+    // Stream sounds, see the model above.
+    virtual void streamHead(TimelineKey timeline, const format::SoundStreamHead& head) = 0;
+    virtual void streamBlock(TimelineKey timeline, int frame, const format::SoundStreamBlock& block) = 0;
+    virtual void streamStop(TimelineKey timeline) = 0;
+    virtual void streamRemove(TimelineKey timeline) = 0;
+    // The frame (0-based, fractional) whose sound is being heard now on that timeline's
+    // stream; nullopt when no stream sound is playing there, so the frame clock rules.
+    virtual std::optional<double> streamFrame(TimelineKey timeline) const = 0;
+};
+
+// Silence: accepts everything, plays nothing, never drives the timeline.
+class NullAudioBackend final : public AudioBackend {
+public:
+    void reset() override {}
+    void setFrameRate(double) override {}
+    void registerSound(std::uint16_t, const format::DefineSound&) override {}
+    void startSound(std::uint16_t, const format::SoundInfo&) override {}
+    void stopSound(std::uint16_t) override {}
+    void stopAll() override {}
+    void streamHead(TimelineKey, const format::SoundStreamHead&) override {}
+    void streamBlock(TimelineKey, int, const format::SoundStreamBlock&) override {}
+    void streamStop(TimelineKey) override {}
+    void streamRemove(TimelineKey) override {}
+    std::optional<double> streamFrame(TimelineKey) const override { return std::nullopt; }
+};
+
+} // namespace yx::player
