@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+// The companion library VOze.dll (an ELF shared object here, keeping its name) lies in the
+// program folder. Every use loads it by its full path, looks one export up, calls it, copies
+// what it returns and releases it again, so no handle survives a use and the file can be
+// replaced while the program runs. A library that cannot be loaded, or lacks the export, counts
+// as absent for that use.
+
+inline constexpr const char* kLibraryFileName = "VOze.dll";
+
+// One loaded library for one use; released when destroyed.
+class TCompanionLibrary {
+public:
+    static std::unique_ptr<TCompanionLibrary> Load(const QString& path, QString* error = nullptr);
+    ~TCompanionLibrary();
+    TCompanionLibrary(const TCompanionLibrary&) = delete;
+    TCompanionLibrary& operator=(const TCompanionLibrary&) = delete;
+
+    // The export's address, or null.
+    void* Export(const char* name) const;
+
+private:
+    explicit TCompanionLibrary(void* handle) : handle_(handle) {}
+    void* handle_;
+};
+
+// Where the library is read from (the writable folder's copy first).
+QString CompanionLibraryPath();
+// Where a downloaded library goes.
+QString CompanionLibraryWritePath();
+bool CompanionLibraryExists();
+
+// Calls the text export `name` (no arguments, returns a zero-terminated string in the locale's
+// 8-bit encoding) and copies the text. Empty optional when the library file is absent, cannot
+// be loaded, or lacks the export; a null string returned by the export reads as "".
+std::optional<QString> ReadLibraryText(const char* name);
+
+// The library's version text: what GetVersion returns, "1" when the library cannot be loaded or
+// the export is missing.
+QString ReadLibraryVersionText();
+
+// The library's start-up hook (DealDfWebAddrInfo), called once before the main window exists.
+// Skipped silently when the library is absent or unusable.
+void RunResourceStartup();
+
+// Content check for a downloaded library: accepts only a shared object that this process can
+// load. Returns the reason to reject, or an empty text.
+QString CheckLibraryFile(const QString& path);

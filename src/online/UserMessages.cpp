@@ -1,0 +1,56 @@
+#include "online/UserMessages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMutex>
+#include <QThread>
+
+namespace {
+
+QMutex g_sinkMutex;
+MessageSink g_sink;
+
+void showOnGuiThread(MessageKind kind, const QString& text) {
+    MessageSink sink;
+    {
+        QMutexLocker lock(&g_sinkMutex);
+        sink = g_sink;
+    }
+    if (sink) {
+        sink(kind, text);
+        return;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qWarning("%s", qUtf8Printable(text));
+        return;
+    }
+    const QString title = QApplication::applicationDisplayName();
+    if (kind == MessageKind::Error)
+        QMessageBox::critical(nullptr, title, text);
+    else
+        QMessageBox::information(nullptr, title, text);
+}
+
+} // namespace
+
+bool OnGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void SetMessageSink(MessageSink sink) {
+    QMutexLocker lock(&g_sinkMutex);
+    g_sink = std::move(sink);
+}
+
+void ShowUserMessage(MessageKind kind, const QString& text) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (OnGuiThread()) {
+        showOnGuiThread(kind, text);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [kind, text] { showOnGuiThread(kind, text); }, Qt::QueuedConnection);
+}
