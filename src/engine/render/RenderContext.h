@@ -1,0 +1,29 @@
+#pragma once
+// What the drawing primitives need from the caller besides the item itself: where to find
+// bitmaps and fonts by character id, and a few stage-wide settings.
+
+#include <cstdint>
+#include <functional>
+
+#include <QImage>
+
+namespace yx::render {
+
+struct CompiledFont;
+
+// Returns the decoded bitmap for a character id, or nullptr when there is none.
+using BitmapLookup = std::function<const QImage*(uint16_t id)>;
+// Returns the compiled font for a character id, or nullptr when there is none.
+using FontLookup = std::function<const CompiledFont*(uint16_t id)>;
+
+struct RenderContext {
+    BitmapLookup bitmaps; // may be empty: bitmap fills then draw as nothing
+    FontLookup fonts;     // may be empty: text then draws as nothing
+    // Device pixels per stage pixel (the "show all" zoom). Strokes marked non-scaling keep
+    // their width in stage pixels times this, whatever the object's own transform.
+    double stageScale = 1.0;
+    // Quality high: anti-aliasing and smoothed bitmaps where the movie asks for them.
+    bool antialias = true;
+};
+
+} // namespace yx::render

@@ -1,0 +1,63 @@
+#pragma once
+// Shapes and morph shapes: edge records turned into closed fill paths and stroke paths once
+// (compile, cached by the caller), then drawn with QPainter any number of times.
+// Paths are in the shape's own twips; the caller's transform maps twips to device pixels.
+
+#include <cstdint>
+#include <vector>
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QTransform>
+
+#include "engine/format/ShapeRecords.h"
+#include "engine/render/ColorTransform.h"
+#include "engine/render/RenderContext.h"
+
+namespace yx::render {
+
+struct ShapeFill {
+    QPainterPath path; // closed contours, odd-even or winding per the shape's flag
+    format::FillStyle style;
+};
+
+struct ShapeStroke {
+    QPainterPath path; // open or closed polylines/curves
+    format::LineStyle style;
+};
+
+// One style group: the initial styles, or a group started by a new-styles record. Flash
+// draws each group's fills, then its strokes, group after group.
+struct ShapeLayer {
+    std::vector<ShapeFill> fills;
+    std::vector<ShapeStroke> strokes;
+};
+
+struct CompiledShape {
+    QRectF bounds; // twips: the declared bounds (edge bounds ignored)
+    std::vector<ShapeLayer> layers;
+    bool empty() const { return layers.empty(); }
+};
+
+CompiledShape compileShape(const format::DefineShape& shape);
+// Records with styles given from outside (font glyphs: fill 1 = `fill`, no lines).
+CompiledShape compileShapeRecords(const std::vector<format::ShapeRecord>& records,
+                                  const format::ShapeStyles& styles, bool windingRule = false);
+// A glyph or other single-fill outline as one path (fill style 1 on either side).
+QPainterPath compileOutline(const std::vector<format::ShapeRecord>& records);
+
+// A morph shape at `ratio` (0 = start, 65535 = end): edges, colours, gradients, matrices and
+// widths interpolated.
+CompiledShape compileMorph(const format::DefineMorphShape& morph, uint16_t ratio);
+
+// Draws with `toDevice` mapping shape twips to device pixels and `color` applied to every
+// colour and bitmap. The painter's own transform is ignored (reset and restored).
+void drawShape(QPainter& painter, const CompiledShape& shape, const QTransform& toDevice,
+               const ColorTransform& color, const RenderContext& context);
+
+// True when the point (shape twips) is inside a fill or on a stroke.
+bool hitTest(const CompiledShape& shape, QPointF twips);
+
+} // namespace yx::render
