@@ -1,0 +1,325 @@
+#include "platform/ShockwaveFlash.h"
+
+#include "engine/player/Player.h"
+#include "engine/render/StageRenderer.h"
+#include "platform/FlashKeys.h"
+#include "platform/StageMapping.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+using yx::player::LoadState;
+
+namespace {
+
+constexpr qint64 kChunkBytes = 256 * 1024;
+
+bool isWebAddress(const QString& movie) {
+    return movie.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           movie.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+std::span<const uint8_t> bytesOf(const QByteArray& data) {
+    return {reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())};
+}
+
+} // namespace
+
+TShockwaveFlash::TShockwaveFlash(QWidget* parent)
+    : QWidget(parent), FPlayer(std::make_unique<yx::player::Player>()) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FFeedTimer.setSingleShot(true);
+    FFeedTimer.setInterval(0);
+    connect(&FFeedTimer, &QTimer::timeout, this, &TShockwaveFlash::FeedLocalChunk);
+    FClock.setTimerType(Qt::PreciseTimer);
+    connect(&FClock, &QTimer::timeout, this, &TShockwaveFlash::ClockTick);
+}
+
+TShockwaveFlash::~TShockwaveFlash() { CancelLoad(); }
+
+void TShockwaveFlash::CancelLoad() {
+    FFeedTimer.stop();
+    FFile.reset();
+    if (FReply) {
+        QNetworkReply* reply = FReply;
+        FReply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void TShockwaveFlash::SetMovie(const QString& movie) {
+    CancelLoad();
+    FClock.stop();
+    ++FGeneration;
+    FMovie = movie;
+    FError.clear();
+    FFailed = false;
+    FReadyState = 0;
+    FPlayer = std::make_unique<yx::player::Player>();
+    update();
+    if (movie.isEmpty())
+        return;
+
+    if (isWebAddress(movie)) {
+        const QUrl url(movie);
+        if (!url.isValid()) {
+            Fail(QStringLiteral("invalid address: %1").arg(movie));
+            return;
+        }
+        if (!FNetwork)
+            FNetwork = new QNetworkAccessManager(this);
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        FReplyChecked = false;
+        FReply = FNetwork->get(request);
+        connect(FReply, &QNetworkReply::readyRead, this, &TShockwaveFlash::FeedNetworkData);
+        connect(FReply, &QNetworkReply::finished, this, &TShockwaveFlash::NetworkFinished);
+        return;
+    }
+
+    const QString path =
+        movie.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QUrl(movie).toLocalFile()
+                                                                      : movie;
+    const QFileInfo info(path);
+    auto file = std::make_unique<QFile>(info.absoluteFilePath());
+    if (!info.isFile() || !file->open(QIODevice::ReadOnly)) {
+        Fail(QStringLiteral("cannot open %1").arg(path));
+        return;
+    }
+    FFile = std::move(file);
+    FFeedTimer.start(); // the bytes are fed from the event loop, a piece at a time
+}
+
+void TShockwaveFlash::Fail(const QString& message) {
+    CancelLoad();
+    FClock.stop();
+    FFailed = true;
+    FError = message;
+    FReadyState = 0;
+    update();
+}
+
+void TShockwaveFlash::FeedLocalChunk() {
+    if (!FFile)
+        return;
+    const QByteArray data = FFile->read(kChunkBytes);
+    if (data.isEmpty() && !FFile->atEnd()) {
+        Fail(QStringLiteral("read error: %1").arg(FFile->errorString()));
+        return;
+    }
+    if (!data.isEmpty())
+        FPlayer->appendBytes(bytesOf(data));
+    const bool done = FFile->atEnd();
+    if (done) {
+        FFile.reset();
+        FPlayer->finishLoading();
+    } else {
+        FFeedTimer.start();
+    }
+    CheckLoadState();
+}
+
+void TShockwaveFlash::FeedNetworkData() {
+    if (!FReply)
+        return;
+    if (!FReplyChecked) {
+        FReplyChecked = true;
+        const int status = FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status > 299) {
+            Fail(QStringLiteral("HTTP status %1 for %2").arg(status).arg(FMovie));
+            return;
+        }
+    }
+    const QByteArray data = FReply->readAll();
+    if (!data.isEmpty()) {
+        FPlayer->appendBytes(bytesOf(data));
+        CheckLoadState();
+    }
+}
+
+void TShockwaveFlash::NetworkFinished() {
+    if (!FReply)
+        return;
+    if (FReply->error() != QNetworkReply::NoError) {
+        Fail(FReply->errorString());
+        return;
+    }
+    FeedNetworkData();
+    if (FFailed || !FReply)
+        return;
+    FReply->deleteLater();
+    FReply = nullptr;
+    FPlayer->finishLoading();
+    CheckLoadState();
+}
+
+void TShockwaveFlash::CheckLoadState() {
+    if (FFailed)
+        return;
+    const quint64 generation = FGeneration;
+    const LoadState state = FPlayer->loadState();
+    if (state == LoadState::Failed) {
+        Fail(QString::fromStdString(FPlayer->errorMessage()));
+        return;
+    }
+    const bool showable = state == LoadState::FirstFrame || state == LoadState::Complete;
+    if (showable && FReadyState < 3) {
+        FReadyState = 3;
+        if (FPlayFlag)
+            FPlayer->play();
+        else
+            FPlayer->stop();
+        StartClock();
+        update();
+        emit OnReadyStateChange(3);
+        if (generation != FGeneration) // a handler set another movie
+            return;
+    }
+    if (state == LoadState::Complete && FReadyState < 4) {
+        FReadyState = 4;
+        emit OnReadyStateChange(4);
+    }
+}
+
+void TShockwaveFlash::StartClock() {
+    double interval = FPlayer->frameIntervalMs();
+    if (!std::isfinite(interval))
+        interval = 1000;
+    FClock.setInterval(int(std::clamp(std::floor(interval), 4.0, 1000.0)));
+    FElapsed.start();
+    FLastNs = 0;
+    FClock.start();
+}
+
+void TShockwaveFlash::ClockTick() {
+    // The player keeps the remainder between ticks, so late or early ticks cause no drift.
+    const qint64 now = FElapsed.nsecsElapsed();
+    const double elapsedMs = double(now - FLastNs) / 1e6;
+    FLastNs = now;
+    if (FPlayer->tick(elapsedMs) > 0)
+        update();
+}
+
+bool TShockwaveFlash::Shown() const { return !FFailed && FReadyState >= 3; }
+
+int TShockwaveFlash::FrameNum() const {
+    if (!Shown())
+        return 0;
+    return FPlayer->reachedEnd() ? FPlayer->frameCount() : FPlayer->currentFrame();
+}
+
+int TShockwaveFlash::TotalFrames() const {
+    if (FFailed)
+        return 0;
+    const LoadState state = FPlayer->loadState();
+    return state == LoadState::Empty ? 0 : FPlayer->frameCount();
+}
+
+bool TShockwaveFlash::Playing() const { return Shown() ? FPlayer->isPlaying() : FPlayFlag; }
+
+bool TShockwaveFlash::IsPlaying() const { return Playing(); }
+
+void TShockwaveFlash::Play() {
+    FPlayFlag = true;
+    if (Shown())
+        FPlayer->play();
+    update();
+}
+
+void TShockwaveFlash::Stop() {
+    FPlayFlag = false;
+    if (Shown())
+        FPlayer->stop();
+    update();
+}
+
+void TShockwaveFlash::StopPlay() { Stop(); }
+
+void TShockwaveFlash::Rewind() {
+    FPlayFlag = false;
+    if (Shown())
+        FPlayer->rewind();
+    update();
+}
+
+void TShockwaveFlash::GotoFrame(int frame) {
+    FPlayFlag = false;
+    if (Shown())
+        FPlayer->gotoFrame(frame);
+    update();
+}
+
+void TShockwaveFlash::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!Shown()) {
+        painter.fillRect(rect(), FBackground);
+        return;
+    }
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    yx::render::renderStage(*FPlayer, painter, rect(), FBackground);
+}
+
+QPointF TShockwaveFlash::ToStage(const QPointF& viewportPoint) const {
+    const auto& stage = FPlayer->stage();
+    return yx::platform::viewportToStage(
+        viewportPoint, QSizeF(stage.widthTwips / 20.0, stage.heightTwips / 20.0),
+        QPointF(stage.xMinTwips / 20.0, stage.yMinTwips / 20.0), rect());
+}
+
+void TShockwaveFlash::mousePressEvent(QMouseEvent* event) {
+    if (Shown() && event->button() == Qt::LeftButton) {
+        const QPointF p = ToStage(event->position());
+        FPlayer->mouseDown(p.x(), p.y());
+        update();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event) {
+    if (Shown() && event->button() == Qt::LeftButton) {
+        const QPointF p = ToStage(event->position());
+        FPlayer->mouseUp(p.x(), p.y());
+        update();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TShockwaveFlash::mouseMoveEvent(QMouseEvent* event) {
+    if (Shown()) {
+        const QPointF p = ToStage(event->position());
+        FPlayer->mouseMove(p.x(), p.y());
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TShockwaveFlash::keyPressEvent(QKeyEvent* event) {
+    const int code = yx::platform::flashKeyCode(*event);
+    if (Shown() && code != 0) {
+        FPlayer->keyDown(code, yx::platform::flashKeyChar(*event));
+        update();
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TShockwaveFlash::keyReleaseEvent(QKeyEvent* event) {
+    const int code = yx::platform::flashKeyCode(*event);
+    if (Shown() && code != 0) {
+        FPlayer->keyUp(code, yx::platform::flashKeyChar(*event));
+        update();
+    }
+    QWidget::keyReleaseEvent(event);
+}

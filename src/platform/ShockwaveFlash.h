@@ -1,0 +1,101 @@
+#pragma once
+// The movie control: a widget that owns one engine Player, feeds it a movie's bytes from a
+// file or an http:// address, runs its clock from the event loop, draws it "show all" and
+// passes mouse and keys to it.
+
+#include "platform/IShockwaveFlash.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace yx::player {
+class Player;
+}
+
+class TShockwaveFlash : public QWidget, public IShockwaveFlash {
+    Q_OBJECT
+public:
+    explicit TShockwaveFlash(QWidget* parent = nullptr);
+    ~TShockwaveFlash() override;
+
+    QString Movie() const override { return FMovie; }
+    void SetMovie(const QString& movie) override;
+    int FrameNum() const override;
+    int TotalFrames() const override;
+    bool Playing() const override;
+    void Play() override;
+    void Stop() override;
+    void StopPlay() override;
+    void Rewind() override;
+    void GotoFrame(int frame) override;
+    bool IsPlaying() const override;
+
+    // The ready state last raised for the current movie: 0 while it loads (or failed),
+    // 3 once it can be shown, 4 once all of it is in.
+    int ReadyState() const { return FReadyState; }
+    // Why the current movie could not be shown; empty while nothing went wrong.
+    QString ErrorMessage() const { return FError; }
+
+    // Stored settings the control starts from.
+    QString WMode() const { return QStringLiteral("Window"); }
+    QString Quality2() const { return QStringLiteral("High"); }
+    QString Scale() const { return QStringLiteral("ShowAll"); }
+    QString BGColor() const { return QStringLiteral("000000"); }
+    QString AllowNetworking() const { return QStringLiteral("none"); }
+    QString AllowFullScreen() const { return QStringLiteral("false"); }
+
+    // The engine of the current movie (replaced by every SetMovie).
+    const yx::player::Player& player() const { return *FPlayer; }
+
+signals:
+    // 3: the movie can be shown; 4: it is loaded completely. Always raised from the event
+    // loop, never inside SetMovie.
+    void OnReadyStateChange(int newState);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    bool Shown() const;
+    void CancelLoad();
+    void Fail(const QString& message);
+    void FeedLocalChunk();
+    void FeedNetworkData();
+    void NetworkFinished();
+    void CheckLoadState();
+    void StartClock();
+    void ClockTick();
+    QPointF ToStage(const QPointF& viewportPoint) const;
+
+    QString FMovie;
+    QString FError;
+    std::unique_ptr<yx::player::Player> FPlayer;
+    bool FPlayFlag = true; // "playing" as stored: a movie starts by itself once it is shown
+    bool FFailed = false;
+    int FReadyState = 0;
+    quint64 FGeneration = 0; // tells a load's late callbacks apart from the current load's
+
+    std::unique_ptr<QFile> FFile;
+    QTimer FFeedTimer;
+    QNetworkAccessManager* FNetwork = nullptr;
+    QPointer<QNetworkReply> FReply;
+    bool FReplyChecked = false;
+
+    QTimer FClock;
+    QElapsedTimer FElapsed;
+    qint64 FLastNs = 0;
+    QColor FBackground{0, 0, 0};
+};

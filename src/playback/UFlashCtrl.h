@@ -1,0 +1,53 @@
+#pragma once
+// The playback controller: turns the user's play, pause, stop, replay, previous, next and
+// replay-all commands into calls on the movie control, and remembers the last of them.
+
+#include "platform/IShockwaveFlash.h"
+#include "playback/FlashInfo.h"
+
+#include <QString>
+#include <cstdint>
+
+// The controller's last command, not the control's own condition.
+enum TPlayState : uint8_t { psPlaying = 0, psPaused = 1, psStopped = 2 };
+
+class TFlashCtrl {
+public:
+    // Makes the single controller around `flash` and stores it in FlashCtrl. `playList`
+    // is where PlayNext, PlayPrior and PlayFirst find their entries.
+    static void CreateFlashCtrl(IShockwaveFlash& flash, IFlashPlayList* playList);
+
+    TFlashCtrl(IShockwaveFlash& flash, IFlashPlayList* playList);
+    TFlashCtrl(const TFlashCtrl&) = delete;
+    TFlashCtrl& operator=(const TFlashCtrl&) = delete;
+
+    TPlayState Play();
+    TPlayState Pause();
+    TPlayState Stop();
+    TPlayState Replay();
+    TPlayState LoadMovie(const QString& path);
+    void PlayNext();
+    void PlayPrior();
+    void PlayFirst();
+    TPlayState GetPlayState() const { return FPlayState; }
+    int GetFrameNum() const;
+    void GotoFrame(int frame);
+
+    IShockwaveFlash& Flash() const { return FFlash; }
+
+    // Frame count of the movie that last completed loading (0 until one has). The
+    // controller only reads it; the ready-state handler of the main window writes it.
+    int FTotalFrames = 0;
+
+private:
+    void LoadEntry(QTreeWidgetItem* node);
+
+    IShockwaveFlash& FFlash;
+    IFlashPlayList* FPlayList;
+    TPlayState FPlayState = psPlaying;
+};
+
+// The single controller; null until CreateFlashCtrl.
+extern TFlashCtrl* FlashCtrl;
+// Destroys the controller together with the control it drives (the main window's end).
+void ReleaseFlashCtrl();
