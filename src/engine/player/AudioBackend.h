@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/format/SoundRecords.h"
 
@@ -26,6 +27,17 @@ namespace yx::player {
 // instance while it lives (its address, a serial number, ...).
 using TimelineKey = std::uint64_t;
 inline constexpr TimelineKey kRootTimeline = 0;
+
+// Sounds are named by the character id of their DefineSound (below 0x10000). Sounds loaded
+// by scripts (Sound.loadSound) take ids from 0x10000 up, chosen by the caller.
+using SoundId = std::uint32_t;
+// One playing instance of an event sound; 0 means "none started".
+using SoundInstance = std::uint64_t;
+
+struct SoundInstanceState {
+    double positionMs = 0; // time into the sound, loops included
+    bool playing = false;  // false once finished or stopped
+};
 
 class AudioBackend {
 public:
@@ -37,12 +49,22 @@ public:
     virtual void setFrameRate(double framesPerSecond) = 0;
 
     // Event sounds. registerSound copies what it needs; decoding may happen later.
-    virtual void registerSound(std::uint16_t id, const format::DefineSound& sound) = 0;
+    virtual void registerSound(SoundId id, const format::DefineSound& sound) = 0;
+    // A whole MP3 file (Sound.loadSound, non-streaming); false if nothing in it decodes.
+    virtual bool registerMp3File(SoundId id, const std::vector<std::uint8_t>& file) = 0;
     // StartSound / StartSound2 (the player resolves the class name to an id) and button
     // sounds. Honours the info's sync-stop, no-multiple, in/out points, loops and envelope.
-    virtual void startSound(std::uint16_t id, const format::SoundInfo& info) = 0;
-    virtual void stopSound(std::uint16_t id) = 0; // every playing instance of that sound
-    virtual void stopAll() = 0;                   // event sounds and streams (StopSounds)
+    // Sound.start(offset, loops) is the same call with inPoint = offset * 44100, loopCount.
+    // Returns the started instance, or 0 (unknown id, sync-stop, no-multiple, undecodable).
+    virtual SoundInstance startSound(SoundId id, const format::SoundInfo& info) = 0;
+    virtual void stopSound(SoundId id) = 0; // every playing instance of that sound
+    virtual void stopInstance(SoundInstance instance) = 0;
+    virtual void stopAll() = 0; // event sounds and streams (StopSounds)
+    // Length of a registered sound in milliseconds (nullopt: unknown id or undecodable).
+    virtual std::optional<double> soundDurationMs(SoundId id) = 0;
+    // Where an instance is; a finished instance keeps reporting its last position for a while
+    // (the most recent few hundred are remembered). nullopt: never started or forgotten.
+    virtual std::optional<SoundInstanceState> instanceState(SoundInstance instance) const = 0;
 
     // Stream sounds, see the model above.
     virtual void streamHead(TimelineKey timeline, const format::SoundStreamHead& head) = 0;
@@ -59,10 +81,14 @@ class NullAudioBackend final : public AudioBackend {
 public:
     void reset() override {}
     void setFrameRate(double) override {}
-    void registerSound(std::uint16_t, const format::DefineSound&) override {}
-    void startSound(std::uint16_t, const format::SoundInfo&) override {}
-    void stopSound(std::uint16_t) override {}
+    void registerSound(SoundId, const format::DefineSound&) override {}
+    bool registerMp3File(SoundId, const std::vector<std::uint8_t>&) override { return false; }
+    SoundInstance startSound(SoundId, const format::SoundInfo&) override { return 0; }
+    void stopSound(SoundId) override {}
+    void stopInstance(SoundInstance) override {}
     void stopAll() override {}
+    std::optional<double> soundDurationMs(SoundId) override { return std::nullopt; }
+    std::optional<SoundInstanceState> instanceState(SoundInstance) const override { return std::nullopt; }
     void streamHead(TimelineKey, const format::SoundStreamHead&) override {}
     void streamBlock(TimelineKey, int, const format::SoundStreamBlock&) override {}
     void streamStop(TimelineKey) override {}
