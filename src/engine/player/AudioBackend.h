@@ -35,7 +35,7 @@ using SoundId = std::uint32_t;
 using SoundInstance = std::uint64_t;
 
 struct SoundInstanceState {
-    double positionMs = 0; // time into the sound, loops included
+    double positionMs = 0; // time into the sound; starts again with each loop
     bool playing = false;  // false once finished or stopped
 };
 

@@ -1,0 +1,206 @@
+#include "engine/audio/Mixer.h"
+
+#include <algorithm>
+
+namespace yx::audio {
+namespace {
+
+constexpr size_t kFinishedRemembered = 256;
+constexpr int kFullLevel = 32768;
+
+double framesToMs(size_t frames) { return double(frames) * 1000.0 / kOutputRate; }
+
+// Envelope levels at an output position: linear between points, held outside them.
+void envelopeAt(const std::vector<format::EnvelopePoint>& env, uint64_t pos, int& l, int& r)
+{
+    if (env.empty()) {
+        l = r = kFullLevel;
+        return;
+    }
+    if (pos <= env.front().pos44) {
+        l = env.front().leftLevel;
+        r = env.front().rightLevel;
+        return;
+    }
+    for (size_t i = 1; i < env.size(); ++i) {
+        const auto& a = env[i - 1];
+        const auto& b = env[i];
+        if (pos < b.pos44) {
+            const int64_t span = int64_t(b.pos44) - a.pos44;
+            const int64_t t = int64_t(pos) - a.pos44;
+            l = int(a.leftLevel + (int64_t(b.leftLevel) - a.leftLevel) * t / span);
+            r = int(a.rightLevel + (int64_t(b.rightLevel) - a.rightLevel) * t / span);
+            return;
+        }
+    }
+    l = env.back().leftLevel;
+    r = env.back().rightLevel;
+}
+
+} // namespace
+
+void Mixer::setChannelGains(uint16_t left, uint16_t right)
+{
+    left_ = left;
+    right_ = right;
+}
+
+void Mixer::setWaveOutVolume(uint32_t value)
+{
+    setChannelGains(uint16_t(value & 0xFFFF), uint16_t(value >> 16));
+}
+
+SoundInstance Mixer::play(SoundId sound, std::shared_ptr<const Clip> clip, const format::SoundInfo& info)
+{
+    Voice v;
+    v.instance = nextInstance_++;
+    v.sound = sound;
+    const size_t frames = clip ? clip->frames() : 0;
+    v.clip = std::move(clip);
+    v.begin = std::min<size_t>(info.inPoint.value_or(0), frames);
+    v.end = info.outPoint ? std::min<size_t>(*info.outPoint, frames) : frames;
+    v.end = std::max(v.end, v.begin);
+    v.pos = v.begin;
+    v.passesLeft = info.loopCount.value_or(1) > 0 ? info.loopCount.value_or(1) - 1u : 0u;
+    if (info.envelope) {
+        v.envelope = *info.envelope;
+        std::stable_sort(v.envelope.begin(), v.envelope.end(),
+                         [](const auto& a, const auto& b) { return a.pos44 < b.pos44; });
+    }
+    if (v.begin == v.end) { // nothing to hear: finished at once
+        retire(v);
+        return v.instance;
+    }
+    if (voices_.size() >= kMaxVoices) {
+        retire(voices_.front());
+        voices_.erase(voices_.begin());
+    }
+    voices_.push_back(std::move(v));
+    return voices_.back().instance;
+}
+
+bool Mixer::isPlaying(SoundId sound) const
+{
+    return std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.sound == sound; });
+}
+
+void Mixer::retire(const Voice& v)
+{
+    finished_.push_back({v.instance, {framesToMs(v.pos), false}});
+    if (finished_.size() > kFinishedRemembered)
+        finished_.pop_front();
+}
+
+void Mixer::stopSound(SoundId sound)
+{
+    std::erase_if(voices_, [&](const Voice& v) {
+        if (v.sound != sound)
+            return false;
+        retire(v);
+        return true;
+    });
+}
+
+void Mixer::stopInstance(SoundInstance instance)
+{
+    std::erase_if(voices_, [&](const Voice& v) {
+        if (v.instance != instance)
+            return false;
+        retire(v);
+        return true;
+    });
+}
+
+void Mixer::stopEvents()
+{
+    for (const Voice& v : voices_)
+        retire(v);
+    voices_.clear();
+}
+
+std::optional<SoundInstanceState> Mixer::instanceState(SoundInstance instance) const
+{
+    for (const Voice& v : voices_)
+        if (v.instance == instance)
+            return SoundInstanceState{framesToMs(v.pos), true};
+    for (auto it = finished_.rbegin(); it != finished_.rend(); ++it)
+        if (it->first == instance)
+            return it->second;
+    return std::nullopt;
+}
+
+StreamChannel* Mixer::stream(TimelineKey timeline)
+{
+    auto it = streams_.find(timeline);
+    return it == streams_.end() ? nullptr : it->second.get();
+}
+
+StreamChannel& Mixer::setStream(TimelineKey timeline, const format::SoundStreamHead& head)
+{
+    auto& slot = streams_[timeline];
+    slot = std::make_unique<StreamChannel>(head);
+    return *slot;
+}
+
+const StreamChannel* Mixer::stream(TimelineKey timeline) const
+{
+    auto it = streams_.find(timeline);
+    return it == streams_.end() ? nullptr : it->second.get();
+}
+
+void Mixer::removeStream(TimelineKey timeline) { streams_.erase(timeline); }
+
+void Mixer::stopStreams()
+{
+    for (auto& [key, s] : streams_)
+        s->stop();
+}
+
+void Mixer::clear()
+{
+    stopEvents();
+    streams_.clear();
+}
+
+void Mixer::mixVoice(Voice& v, int32_t* acc, size_t frames)
+{
+    const int16_t* data = v.clip->samples.data();
+    for (size_t i = 0; i < frames; ++i) {
+        if (v.pos >= v.end) {
+            if (v.passesLeft == 0)
+                return;
+            --v.passesLeft;
+            v.pos = v.begin;
+        }
+        int l = kFullLevel, r = kFullLevel;
+        if (!v.envelope.empty())
+            envelopeAt(v.envelope, v.elapsed, l, r);
+        acc[2 * i] += int32_t(int64_t(data[2 * v.pos]) * l / kFullLevel);
+        acc[2 * i + 1] += int32_t(int64_t(data[2 * v.pos + 1]) * r / kFullLevel);
+        ++v.pos;
+        ++v.elapsed;
+    }
+}
+
+void Mixer::render(int16_t* out, size_t frames)
+{
+    acc_.assign(frames * 2, 0);
+    for (Voice& v : voices_)
+        mixVoice(v, acc_.data(), frames);
+    std::erase_if(voices_, [&](const Voice& v) {
+        if (v.pos < v.end || v.passesLeft > 0)
+            return false;
+        retire(v);
+        return true;
+    });
+    for (auto& [key, s] : streams_)
+        s->mixInto(acc_.data(), frames);
+    for (size_t i = 0; i < frames; ++i) {
+        const int64_t l = int64_t(acc_[2 * i]) * left_ / 65535;
+        const int64_t r = int64_t(acc_[2 * i + 1]) * right_ / 65535;
+        out[2 * i] = int16_t(std::clamp<int64_t>(l, -32768, 32767));
+        out[2 * i + 1] = int16_t(std::clamp<int64_t>(r, -32768, 32767));
+    }
+}
+
+} // namespace yx::audio

@@ -1,0 +1,92 @@
+#include "engine/audio/QtAudioSink.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QTimer>
+
+#include "engine/audio/AudioEngine.h"
+
+namespace yx::audio {
+
+// Pull source handed to QAudioSink: every read is mixed on demand.
+class MixDevice : public QIODevice {
+public:
+    explicit MixDevice(AudioEngine& engine) : engine_(engine) {}
+    qint64 rendered() const { return rendered_; }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return 4096 + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxlen) override
+    {
+        const qint64 frames = maxlen / 4;
+        if (frames <= 0)
+            return 0;
+        engine_.render(reinterpret_cast<int16_t*>(data), size_t(frames));
+        rendered_ += frames;
+        return frames * 4;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    AudioEngine& engine_;
+    qint64 rendered_ = 0;
+};
+
+QtAudioSink::QtAudioSink(AudioEngine& engine, QObject* parent) : QObject(parent), engine_(engine)
+{
+    lagTimer_.setInterval(20);
+    connect(&lagTimer_, &QTimer::timeout, this, &QtAudioSink::updateLag);
+}
+
+QtAudioSink::~QtAudioSink() { stop(); }
+
+bool QtAudioSink::start()
+{
+    stop();
+    const QAudioDevice out = QMediaDevices::defaultAudioOutput();
+    if (out.isNull())
+        return false;
+    QAudioFormat format;
+    format.setSampleRate(kOutputRate);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!out.isFormatSupported(format))
+        return false;
+    device_ = std::make_unique<MixDevice>(engine_);
+    device_->open(QIODevice::ReadOnly);
+    sink_ = std::make_unique<QAudioSink>(out, format);
+    sink_->setBufferSize(kOutputRate / 10 * 4); // about 100 ms: low latency, few underruns
+    sink_->start(device_.get());
+    if (sink_->error() != QAudio::NoError) {
+        stop();
+        return false;
+    }
+    lagTimer_.start();
+    return true;
+}
+
+void QtAudioSink::stop()
+{
+    lagTimer_.stop();
+    if (sink_)
+        sink_->stop();
+    sink_.reset();
+    device_.reset();
+    engine_.setOutputLag(0);
+}
+
+bool QtAudioSink::active() const { return sink_ != nullptr; }
+
+void QtAudioSink::updateLag()
+{
+    if (!sink_ || !device_)
+        return;
+    const qint64 heard = sink_->processedUSecs() * kOutputRate / 1000000;
+    engine_.setOutputLag(device_->rendered() - heard);
+}
+
+} // namespace yx::audio

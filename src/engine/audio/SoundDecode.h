@@ -1,0 +1,54 @@
+#pragma once
+// From SWF sound records to output-rate stereo: whole event sounds and stream blocks.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/audio/Decoders.h"
+#include "engine/audio/Resampler.h"
+#include "engine/format/SoundRecords.h"
+
+namespace yx::audio {
+
+// True for formats this build can decode (PCM, ADPCM, MP3). Nellymoser and Speex are
+// recognised but have no decoder here: they play as silence of their proper length.
+bool canDecode(uint8_t swfFormat);
+
+struct DecodedSound {
+    std::shared_ptr<const Clip> clip; // never null; empty when nothing decoded
+    std::string error;                // set when data was damaged (what decoded is kept)
+};
+
+DecodedSound decodeDefineSound(const format::DefineSound& sound);
+DecodedSound decodeMp3File(std::span<const uint8_t> file);
+
+// One timeline's stream: keeps decoder and resampler state from block to block.
+class StreamDecoder {
+public:
+    explicit StreamDecoder(const format::SoundStreamHead& head);
+
+    // Starts afresh at the block given next; skips the samples its SeekSamples name
+    // (plus the head's latency unless it is the stream's first block).
+    void restart(bool atFirstBlock);
+    // Appends the block's sound at the output rate. A damaged block is replaced by silence
+    // of its nominal length, so the stream keeps time; the error text says what was wrong.
+    std::string decode(const format::SoundStreamBlock& block, std::vector<int16_t>& stereoOut);
+
+    const format::SoundStreamHead& head() const { return head_; }
+
+private:
+    void appendSilence(uint32_t sourceFrames, Rate2 rate, std::vector<int16_t>& out);
+
+    format::SoundStreamHead head_;
+    std::unique_ptr<Mp3Decoder> mp3_;
+    std::optional<Resampler> resampler_;
+    int64_t pendingSkip_ = 0; // source frames still to drop after a restart
+    bool skipArmed_ = false;  // the next block's SeekSamples sets pendingSkip_
+    bool atFirst_ = true;
+    uint64_t silenceRemainder_ = 0;
+};
+
+} // namespace yx::audio

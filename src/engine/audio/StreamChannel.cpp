@@ -1,0 +1,84 @@
+#include "engine/audio/StreamChannel.h"
+
+#include <algorithm>
+
+namespace yx::audio {
+namespace {
+// Bound on sound queued ahead of the clock (a timeline running far ahead of its sound).
+constexpr size_t kMaxQueuedFrames = size_t(kOutputRate) * 30;
+// A stream whose sound ran out this long ago no longer drives the picture.
+constexpr uint64_t kEndedAfterFrames = uint64_t(kOutputRate);
+} // namespace
+
+StreamChannel::StreamChannel(const format::SoundStreamHead& head) : decoder_(head) {}
+
+std::string StreamChannel::block(int frame, const format::SoundStreamBlock& b)
+{
+    if (!sawFirstBlock_) {
+        sawFirstBlock_ = true;
+        firstBlockFrame_ = frame;
+    }
+    if (!playing_ || frame != lastFrame_ + 1) {
+        decoder_.restart(frame <= firstBlockFrame_);
+        queue_.clear();
+        queueHead_ = 0;
+        played_ = written_ = 0;
+        startFrame_ = frame;
+        playing_ = true;
+    }
+    lastFrame_ = frame;
+
+    std::vector<int16_t> pcm;
+    std::string error = decoder_.decode(b, pcm);
+    size_t frames = pcm.size() / 2;
+    size_t from = 0;
+    if (written_ < played_) { // this part's time has passed already
+        from = size_t(std::min<uint64_t>(played_ - written_, frames));
+        written_ += from;
+    }
+    if (queueHead_ > 0 && queueHead_ * 2 >= queue_.size() / 2) {
+        queue_.erase(queue_.begin(), queue_.begin() + std::ptrdiff_t(queueHead_ * 2));
+        queueHead_ = 0;
+    }
+    queue_.insert(queue_.end(), pcm.begin() + std::ptrdiff_t(from * 2), pcm.end());
+    written_ += frames - from;
+    const size_t queued = queue_.size() / 2 - queueHead_;
+    if (queued > kMaxQueuedFrames) {
+        const size_t drop = queued - kMaxQueuedFrames;
+        queueHead_ += drop;
+        played_ += drop;
+    }
+    return error;
+}
+
+void StreamChannel::stop()
+{
+    playing_ = false;
+    queue_.clear();
+    queueHead_ = 0;
+}
+
+void StreamChannel::mixInto(int32_t* acc, size_t frames)
+{
+    if (!playing_)
+        return;
+    const size_t avail = queue_.size() / 2 - queueHead_;
+    const size_t n = std::min(avail, frames);
+    const int16_t* src = queue_.data() + queueHead_ * 2;
+    for (size_t i = 0; i < n * 2; ++i)
+        acc[i] += src[i];
+    queueHead_ += n;
+    played_ += frames;
+}
+
+std::optional<double> StreamChannel::heardFrame(double fps, int64_t lag) const
+{
+    if (!playing_ || fps <= 0)
+        return std::nullopt;
+    if (played_ > written_ + kEndedAfterFrames)
+        return std::nullopt;
+    const int64_t heard = std::max<int64_t>(0, int64_t(played_) - std::max<int64_t>(lag, 0));
+    return startFrame_ + double(heard) * fps / kOutputRate;
+}
+
+} // namespace yx::audio
