@@ -3,6 +3,7 @@
 // glyphs (device font) is drawn through QFont by its name and character codes.
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include <QPainter>
@@ -25,6 +26,9 @@ struct CompiledFont {
     double ascent = 0, descent = 0, leading = 0; // em units, from the layout when present
     std::vector<double> advances;                // em units, when the font has a layout
     bool hasGlyphs() const { return !glyphs.empty(); }
+
+    // Device-font outlines made on first use, by character.
+    mutable std::unordered_map<char32_t, QPainterPath> deviceGlyphs;
 };
 
 // `info` (DefineFontInfo for DefineFont 1) supplies the name, style and code table when given.
