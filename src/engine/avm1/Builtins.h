@@ -1,0 +1,38 @@
+#pragma once
+// Installation of the built-in classes and global functions, one file per class.
+
+#include "engine/avm1/Function.h"
+#include "engine/avm1/Vm.h"
+
+#include <string>
+
+namespace yx::avm1 {
+
+void installBuiltins(Vm& vm);
+
+void installObject(Vm& vm);
+void installFunction(Vm& vm);
+void installArray(Vm& vm);
+void installString(Vm& vm);
+void installNumberAndBoolean(Vm& vm);
+void installMath(Vm& vm);
+void installDate(Vm& vm);
+void installGlobals(Vm& vm);
+void installError(Vm& vm);
+void installBroadcaster(Vm& vm);
+void installMovieClip(Vm& vm);
+
+// Helpers for natives.
+inline bool argIsFunction(const Value& v) {
+    Object* o = v.asObject();
+    return o && o->kind() == ObjectKind::Function;
+}
+// The string a String method works on.
+std::string thisString(NativeCall& c);
+// Elements of an array-like object.
+std::vector<Value> arrayItems(Vm& vm, Object* a);
+uint32_t lengthOf(Vm& vm, Object* a);
+// Sets a data property directly (no setters, no watch), replacing attributes.
+void defineValue(Object* o, std::string_view name, const Value& v, uint32_t attrs);
+
+} // namespace yx::avm1

@@ -1,0 +1,351 @@
+#include "engine/avm1/Convert.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace yx::avm1 {
+
+std::string numberToString(double d) {
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+    if (d == 0) return "0";
+    // Round to 15 significant digits first; the exponent is that of the rounded value.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", d);
+    // buf: [-]d.dddddddddddddde[+-]xx
+    const char* p = buf;
+    bool neg = false;
+    if (*p == '-') {
+        neg = true;
+        ++p;
+    }
+    std::string digits;
+    while (*p && *p != 'e') {
+        if (*p != '.') digits.push_back(*p);
+        ++p;
+    }
+    int exp = std::atoi(p + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = neg ? "-" : "";
+    if (exp >= 15 || exp < -5) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1, std::string::npos);
+        }
+        out += 'e';
+        out += exp >= 0 ? '+' : '-';
+        out += std::to_string(exp >= 0 ? exp : -exp);
+    } else if (exp >= 0) {
+        if (static_cast<int>(digits.size()) <= exp + 1) {
+            out += digits;
+            out.append(exp + 1 - digits.size(), '0');
+        } else {
+            out.append(digits, 0, exp + 1);
+            out += '.';
+            out.append(digits, exp + 1, std::string::npos);
+        }
+    } else {
+        out += "0.";
+        out.append(-exp - 1, '0');
+        out += digits;
+    }
+    return out;
+}
+
+std::string numberToRadix(double d, int radix) {
+    if (std::isnan(d) || std::isinf(d)) return numberToString(d);
+    int32_t v = doubleToInt32(d);
+    if (v == 0) return "0";
+    bool neg = v < 0;
+    uint64_t u = neg ? static_cast<uint64_t>(-static_cast<int64_t>(v)) : static_cast<uint64_t>(v);
+    std::string s;
+    while (u) {
+        int dgt = static_cast<int>(u % radix);
+        s.insert(s.begin(), static_cast<char>(dgt < 10 ? '0' + dgt : 'a' + dgt - 10));
+        u /= radix;
+    }
+    if (neg) s.insert(s.begin(), '-');
+    return s;
+}
+
+int32_t doubleToInt32(double d) {
+    if (!std::isfinite(d)) return 0;
+    double t = std::trunc(d);
+    double m = std::fmod(t, 4294967296.0);
+    if (m < 0) m += 4294967296.0;
+    uint32_t u = static_cast<uint32_t>(m);
+    return static_cast<int32_t>(u);
+}
+
+static bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+static int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+// Decimal literal with optional fraction and exponent; returns chars used (0 = none).
+static size_t scanDecimal(std::string_view s, double& out) {
+    size_t i = 0;
+    bool digits = false;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        ++i;
+        digits = true;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits) return 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+            while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+            i = j;
+        }
+    }
+    std::string tmp(s.substr(0, i));
+    out = std::strtod(tmp.c_str(), nullptr);
+    return i;
+}
+
+double stringToNumber(std::string_view s, int swfVersion) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // SWF 4 reads what it can as a number and takes anything else as 0.
+    if (swfVersion < 5) {
+        size_t i = 0;
+        while (i < s.size() && isSpace(s[i])) ++i;
+        bool neg = false;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+        double v = 0;
+        size_t n = scanDecimal(s.substr(i), v);
+        if (n == 0) return 0;
+        return neg ? -v : v;
+    }
+    size_t i = 0;
+    while (i < s.size() && isSpace(s[i])) ++i;
+    if (i == s.size()) return nan;
+    std::string_view rest = s.substr(i);
+    // Hexadecimal "0x1F" (sign allowed before it).
+    {
+        size_t j = 0;
+        bool neg = false;
+        if (j < rest.size() && (rest[j] == '-' || rest[j] == '+')) neg = rest[j++] == '-';
+        if (j + 1 < rest.size() && rest[j] == '0' && (rest[j + 1] == 'x' || rest[j + 1] == 'X')) {
+            j += 2;
+            if (j == rest.size()) return nan;
+            double v = 0;
+            for (; j < rest.size(); ++j) {
+                int dv = digitValue(rest[j]);
+                if (dv >= 16) return nan;
+                v = v * 16 + dv;
+            }
+            return neg ? -v : v;
+        }
+        // Octal "017": a leading zero and only octal digits.
+        if (j + 1 < rest.size() && rest[j] == '0') {
+            bool octal = true;
+            for (size_t k = j + 1; k < rest.size(); ++k)
+                if (rest[k] < '0' || rest[k] > '7') {
+                    octal = false;
+                    break;
+                }
+            if (octal) {
+                double v = 0;
+                for (size_t k = j + 1; k < rest.size(); ++k) v = v * 8 + (rest[k] - '0');
+                return neg ? -v : v;
+            }
+        }
+    }
+    bool neg = false;
+    size_t j = 0;
+    if (rest[0] == '-' || rest[0] == '+') {
+        neg = rest[0] == '-';
+        j = 1;
+    }
+    if (rest.substr(j) == "Infinity") return neg ? -INFINITY : INFINITY;
+    double v = 0;
+    size_t n = scanDecimal(rest.substr(j), v);
+    if (n == 0) return nan;
+    j += n;
+    if (j != rest.size()) return nan;
+    return neg ? -v : v;
+}
+
+double parseIntString(std::string_view s, int radix, bool radixGiven, int swfVersion) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    size_t i = 0;
+    while (i < s.size() && isSpace(s[i])) ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+    if (!radixGiven) {
+        radix = 10;
+        if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+            radix = 16;
+            i += 2;
+        } else if (i + 1 < s.size() && s[i] == '0') {
+            // A leading zero means octal when every following digit is octal.
+            bool octal = true;
+            size_t k = i + 1;
+            for (; k < s.size() && s[k] >= '0' && s[k] <= '9'; ++k)
+                if (s[k] > '7') octal = false;
+            if (octal) radix = 8;
+        }
+    } else {
+        if (radix < 2 || radix > 36) return nan;
+        if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X'))
+            i += 2;
+    }
+    double v = 0;
+    bool any = false;
+    for (; i < s.size(); ++i) {
+        int dv = digitValue(s[i]);
+        if (dv >= radix) break;
+        v = v * radix + dv;
+        any = true;
+    }
+    if (!any) return nan;
+    return neg ? -v : v;
+}
+
+double parseFloatString(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && isSpace(s[i])) ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+    if (s.substr(i, 8) == "Infinity") return neg ? -INFINITY : INFINITY;
+    double v = 0;
+    if (scanDecimal(s.substr(i), v) == 0) return std::numeric_limits<double>::quiet_NaN();
+    return neg ? -v : v;
+}
+
+bool isArrayIndex(std::string_view s, uint32_t& index) {
+    if (s.empty() || s.size() > 10) return false;
+    if (s.size() > 1 && s[0] == '0') return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v >= 4294967295ull) return false;
+    index = static_cast<uint32_t>(v);
+    return true;
+}
+
+std::string indexToString(uint32_t i) { return std::to_string(i); }
+
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+std::u16string toUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = s[i];
+        uint32_t cp;
+        int n;
+        if (c < 0x80) {
+            cp = c;
+            n = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            n = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            n = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            n = 4;
+        } else {
+            out.push_back(c); // stray byte: keep it as Latin-1
+            ++i;
+            continue;
+        }
+        if (i + n > s.size()) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        bool ok = true;
+        for (int k = 1; k < n; ++k) {
+            unsigned char cc = s[i + k];
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+static void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string toUtf8(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+size_t utf16Length(std::string_view s) { return isAscii(s) ? s.size() : toUtf16(s).size(); }
+
+std::string codeUnitToUtf8(uint32_t cu) {
+    std::string out;
+    appendUtf8(out, cu);
+    return out;
+}
+
+} // namespace yx::avm1

@@ -1,0 +1,141 @@
+#pragma once
+// What the virtual machine needs from the player around it. The player (or an
+// adapter over it) implements these; the VM never sees the display list itself.
+//
+// Display objects are reached through DisplayObject pointers. The host keeps each
+// one alive while it is on the stage and calls Vm::displayObjectDestroyed() before
+// freeing it; the VM then drops every pointer it holds to it.
+
+#include "engine/avm1/Value.h"
+
+#include <memory>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yx::avm1 {
+
+class Object;
+struct Code;
+
+// Display properties by the index GetProperty/SetProperty use.
+enum class PropIndex : int {
+    X = 0,
+    Y = 1,
+    XScale = 2,
+    YScale = 3,
+    CurrentFrame = 4,
+    TotalFrames = 5,
+    Alpha = 6,
+    Visible = 7,
+    Width = 8,
+    Height = 9,
+    Rotation = 10,
+    Target = 11,
+    FramesLoaded = 12,
+    Name = 13,
+    DropTarget = 14,
+    Url = 15,
+    HighQuality = 16,
+    FocusRect = 17,
+    SoundBufTime = 18,
+    Quality = 19,
+    XMouse = 20,
+    YMouse = 21,
+};
+constexpr int kPropCount = 22;
+
+enum class DisplayKind : uint8_t { MovieClip, Button, TextField, Shape, Other };
+
+class DisplayObject {
+public:
+    virtual ~DisplayObject() = default;
+
+    virtual DisplayKind kind() const = 0;
+    virtual std::string name() const = 0;
+    virtual void setName(std::string_view name) = 0;
+    virtual DisplayObject* parent() const = 0;
+    virtual int depth() const = 0;
+    // The SWF version of the movie this object came from (for nested loaded movies).
+    virtual int swfVersion() const = 0;
+    // Level number for a level root (_levelN), -1 for anything else.
+    virtual int level() const { return -1; }
+
+    // Children of a container, in depth order.
+    virtual DisplayObject* childByName(std::string_view name, bool caseSensitive) const = 0;
+    virtual std::vector<DisplayObject*> children() const = 0;
+    virtual DisplayObject* childAtDepth(int depth) const { return nullptr; }
+
+    // Numeric display properties (_x, _alpha, ...); strings (_name, _target, _url,
+    // _droptarget, _quality) are answered by the VM or by property() returning a string.
+    virtual Value property(PropIndex p) const = 0;
+    virtual void setProperty(PropIndex p, const Value& v) = 0;
+
+    // Timeline control; frames are 1-based as scripts see them. gotoFrame clamps.
+    virtual int currentFrame() const = 0;
+    virtual int totalFrames() const = 0;
+    virtual int framesLoaded() const = 0;
+    virtual void gotoFrame(int frame, bool play) = 0;
+    // Returns false when the label does not exist.
+    virtual bool gotoLabel(std::string_view label, bool play) = 0;
+    virtual int frameForLabel(std::string_view label) const = 0;
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    virtual bool isPlaying() const = 0;
+    // The DoAction blocks of one frame, for the Call action.
+    virtual std::vector<std::shared_ptr<const Code>> frameActions(int frame) const { return {}; }
+
+    // Clip life cycle. New objects are returned (or nullptr when it failed).
+    virtual DisplayObject* duplicate(std::string_view newName, int depth) = 0;
+    virtual bool removeSelf() = 0;
+    virtual DisplayObject* attachSymbol(std::string_view exportName, std::string_view newName,
+                                        int depth) = 0;
+    virtual DisplayObject* createEmptyChild(std::string_view name, int depth) = 0;
+    virtual bool swapDepths(int depth) = 0;
+    virtual int nextHighestDepth() const = 0;
+
+    // Geometry in twips-free pixels of this object's parent space / stage space.
+    struct Rect {
+        double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    };
+    virtual Rect bounds(const DisplayObject* targetSpace) const = 0;
+    virtual void localToGlobal(double& x, double& y) const = 0;
+    virtual void globalToLocal(double& x, double& y) const = 0;
+    virtual bool hitTestPoint(double x, double y, bool shapeFlag) const = 0;
+
+    virtual void startDrag(bool lockCenter, const Rect* constraint) = 0;
+    virtual std::string dropTarget() const { return {}; }
+};
+
+// Per-movie facts and services.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // One trace() line or player warning, without the line ending.
+    virtual void trace(std::string_view line) = 0;
+    // Milliseconds since the movie started (getTimer, GetTime).
+    virtual double timerMs() = 0;
+    // Wall-clock time in ms since 1970 UTC, and the local zone's offset in minutes
+    // for a given UTC time (local = utc + offset).
+    virtual double nowUtcMs() = 0;
+    virtual double localOffsetMinutes(double utcMs) = 0;
+    // A uniformly distributed integer in [0, n).
+    virtual uint32_t random(uint32_t n) = 0;
+
+    // _level0 and other levels; nullptr when absent.
+    virtual DisplayObject* level(int n) = 0;
+    virtual void stopDrag() {}
+    virtual void stopAllSounds() {}
+    virtual void toggleQuality() {}
+    // getURL / loadMovie / loadVariables; target is a window name or clip path.
+    virtual void getUrl(std::string_view url, std::string_view target, int method,
+                        bool loadTarget, bool loadVariables) {}
+    virtual void fsCommand(std::string_view command, std::string_view args) {}
+    // A script was stopped (runaway loop, recursion limit); for logs, not for trace.
+    virtual void scriptAborted(std::string_view reason) {}
+};
+
+} // namespace yx::avm1

@@ -1,0 +1,20 @@
+#pragma once
+// The object `super` names inside a method: lookups start above the prototype the
+// running method was found on, and calls keep the original `this`.
+
+#include "engine/avm1/Object.h"
+
+namespace yx::avm1 {
+
+class SuperObject : public Object {
+public:
+    SuperObject(Value thisv, Object* holder)
+        : Object(nullptr, ObjectKind::Super), thisv(std::move(thisv)), holder(holder) {}
+    Value thisv;
+    Object* holder; // prototype object holding the running method
+    Object* lookupStart() const { return holder ? holder->proto() : nullptr; }
+    bool getVirtual(Vm& vm, std::string_view name, Value& out) override;
+    void trace(Tracer& t) override;
+};
+
+} // namespace yx::avm1

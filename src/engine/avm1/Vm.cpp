@@ -1,0 +1,274 @@
+#include "engine/avm1/Vm.h"
+
+#include "engine/avm1/Builtins.h"
+#include "engine/avm1/Clip.h"
+#include "engine/avm1/Convert.h"
+
+#include <algorithm>
+
+namespace yx::avm1 {
+
+Vm::Vm(Host& host, int swfVersion) : host_(host), rootVersion_(swfVersion) { initBuiltins(); }
+
+Vm::~Vm() {
+    for (Cell* c : cells_) delete c;
+}
+
+void Vm::initBuiltins() { installBuiltins(*this); }
+
+Object* Vm::newObject() { return make<Object>(objectProto); }
+
+Function* Vm::newNative(NativeFn fn, int magic, Object* proto) {
+    auto* f = make<Function>(proto ? proto : functionProto);
+    f->native = fn;
+    f->magic = magic;
+    return f;
+}
+
+Function* Vm::defineMethod(Object* obj, std::string_view name, NativeFn fn, int magic,
+                           uint32_t attrs) {
+    Function* f = newNative(fn, magic);
+    if (Property* p = obj->findOwn(name, true)) {
+        p->value = f;
+        p->attrs = attrs;
+    } else {
+        obj->defineOwn(name, f, attrs);
+    }
+    return f;
+}
+
+Function* Vm::defineClass(Object* holder, std::string_view name, NativeFn ctor, Object* proto,
+                          uint32_t attrs) {
+    Function* f = newNative(ctor);
+    if (!proto) proto = newObject();
+    f->defineOwn("prototype", proto, Attr::Hidden);
+    if (!proto->findOwn("constructor", true)) proto->defineOwn("constructor", f, Attr::Hidden);
+    if (holder) holder->defineOwn(name, f, attrs);
+    return f;
+}
+
+Object* Vm::newError(std::string_view message) {
+    Object* ctor = get(global, "Error").asObject();
+    Value e = construct(ctor ? Value(ctor) : Value(), Args());
+    if (Object* o = e.asObject()) {
+        put(o, "message", std::string(message));
+        return o;
+    }
+    Object* o = newObject();
+    put(o, "message", std::string(message));
+    return o;
+}
+
+// ---- display objects ----
+
+Object* Vm::objectFor(DisplayObject* d) {
+    if (!d) return nullptr;
+    auto it = clips_.find(d);
+    if (it != clips_.end()) return it->second;
+    Object* proto = objectProto;
+    ObjectKind kind = ObjectKind::Clip;
+    switch (d->kind()) {
+    case DisplayKind::MovieClip:
+        proto = movieClipProto;
+        break;
+    case DisplayKind::Button:
+        proto = buttonProto;
+        kind = ObjectKind::Button;
+        break;
+    case DisplayKind::TextField:
+        proto = textFieldProto;
+        kind = ObjectKind::TextField;
+        break;
+    default:
+        kind = ObjectKind::Other;
+        break;
+    }
+    auto* o = make<ClipObject>(proto, d, kind);
+    clips_.emplace(d, o);
+    return o;
+}
+
+DisplayObject* Vm::displayOf(const Object* o) const {
+    if (!o) return nullptr;
+    switch (o->kind()) {
+    case ObjectKind::Clip:
+    case ObjectKind::Button:
+    case ObjectKind::TextField:
+    case ObjectKind::Other:
+        break;
+    default:
+        return nullptr;
+    }
+    auto* c = dynamic_cast<const ClipObject*>(o);
+    return c ? c->display : nullptr;
+}
+
+void Vm::displayObjectDestroyed(DisplayObject* d) {
+    auto it = clips_.find(d);
+    if (it == clips_.end()) return;
+    auto* c = static_cast<ClipObject*>(it->second);
+    c->removedPath = targetPath(c, false);
+    c->display = nullptr;
+    clips_.erase(it);
+}
+
+void Vm::addRoot(Object* o) {
+    if (o) ++roots_[o];
+}
+
+void Vm::removeRoot(Object* o) {
+    auto it = roots_.find(o);
+    if (it != roots_.end() && --it->second <= 0) roots_.erase(it);
+}
+
+// ---- garbage collection ----
+
+void Vm::collectGarbage() {
+    if (frame_) return;
+    Tracer t;
+    t.mark(global);
+    for (Object* o : {objectProto, functionProto, arrayProto, stringProto, numberProto,
+                      booleanProto, dateProto, errorProto, movieClipProto, buttonProto,
+                      textFieldProto, asBroadcaster})
+        t.mark(o);
+    t.mark(objectCtor);
+    t.mark(arrayCtor);
+    for (auto& [d, o] : clips_) t.mark(o);
+    for (auto& [o, n] : roots_) t.mark(o);
+    for (auto& [id, tm] : timers) {
+        t.mark(tm.fn);
+        for (auto& a : tm.args) t.mark(a);
+    }
+    for (auto& v : stack_) t.mark(v);
+    t.drain();
+    size_t keep = 0;
+    for (Cell* c : cells_) {
+        if (c->marked) {
+            c->marked = false;
+            cells_[keep++] = c;
+        } else {
+            delete c;
+        }
+    }
+    cells_.resize(keep);
+    allocatedSinceGc_ = 0;
+}
+
+// ---- entry points ----
+
+bool Vm::guardEntry(const char* what, const std::function<void()>& body) {
+    const bool outermost = depth_ == 0;
+    if (outermost) {
+        actionCount_ = 0;
+        aborted_ = false;
+        if (allocatedSinceGc_ > 200000 && allocatedSinceGc_ > cells_.size() / 2)
+            collectGarbage();
+    }
+    const size_t stackSize = stack_.size();
+    Frame* savedFrame = frame_;
+    const int savedDepth = depth_;
+    bool ok = true;
+    try {
+        body();
+    } catch (ScriptThrow& e) {
+        frame_ = savedFrame;
+        depth_ = savedDepth;
+        ok = false;
+        std::string text;
+        try {
+            text = toString(e.value);
+        } catch (...) {
+            text = "[object]";
+        }
+        host_.trace("Warning: Uncaught exception, " + text);
+    } catch (ScriptAbort& a) {
+        frame_ = savedFrame;
+        depth_ = savedDepth;
+        ok = false;
+        if (!outermost) throw;
+        host_.scriptAborted(a.reason);
+    }
+    frame_ = savedFrame;
+    depth_ = savedDepth;
+    if (stack_.size() > stackSize) stack_.resize(stackSize);
+    return ok;
+}
+
+Scope* Vm::baseScope(Object* target) {
+    Scope* g = make<Scope>(nullptr, global, ScopeKind::Global);
+    return target ? make<Scope>(g, target, ScopeKind::Target) : g;
+}
+
+bool Vm::runScript(std::shared_ptr<const Code> code, DisplayObject* target) {
+    if (!code) return false;
+    return guardEntry("script", [&] {
+        Frame f;
+        f.code = code;
+        f.version = code->swfVersion;
+        Object* t = objectFor(target);
+        f.target = f.baseTarget = t;
+        f.thisv = t;
+        f.scope = baseScope(t);
+        f.regs.resize(4);
+        f.stackBase = stack_.size();
+        execute(f, 0, code->bytes.size());
+    });
+}
+
+bool Vm::runScript(const uint8_t* data, size_t size, int swfVersion, DisplayObject* target) {
+    auto code = std::make_shared<Code>();
+    code->bytes.assign(data, data + size);
+    code->swfVersion = swfVersion;
+    return runScript(std::move(code), target);
+}
+
+Value Vm::callFunction(const Value& fn, const Value& thisv, std::span<const Value> args) {
+    Value result;
+    guardEntry("call", [&] { result = call(fn, thisv, Args(args.data(), args.size())); });
+    return result;
+}
+
+Value Vm::callHandler(Object* obj, std::string_view name, std::span<const Value> args) {
+    if (!obj) return {};
+    Value result;
+    guardEntry("handler", [&] {
+        Value fn = getMember(obj, name);
+        if (fn.asObject() && fn.asObject()->kind() == ObjectKind::Function)
+            result = call(fn, obj, Args(args.data(), args.size()));
+    });
+    return result;
+}
+
+void Vm::runTimers(double nowMs) {
+    // Collect the due timers first: callbacks may add or clear timers.
+    std::vector<int> due;
+    for (auto& [id, t] : timers)
+        if (t.due <= nowMs) due.push_back(id);
+    for (int id : due) {
+        auto it = timers.find(id);
+        if (it == timers.end()) continue;
+        Timer t = it->second;
+        if (t.repeat) {
+            it->second.due = nowMs + std::max(t.interval, 1.0);
+        } else {
+            timers.erase(it);
+        }
+        guardEntry("timer", [&] {
+            Args a(t.args.data(), t.args.size());
+            if (!t.method.empty()) {
+                callMethod(t.fn, t.method, a);
+            } else {
+                call(t.fn, Value(), a);
+            }
+        });
+    }
+}
+
+void Vm::countAction() {
+    if (++actionCount_ > limits.maxActions) {
+        throw ScriptAbort{"A script in this movie is causing Flash Player to run slowly. "
+                          "The script was stopped."};
+    }
+}
+
+} // namespace yx::avm1

@@ -1,0 +1,254 @@
+#pragma once
+// The ActionScript 1/2 virtual machine: heap, global object, built-ins, and the
+// entry points the player calls (frame scripts, event handlers, timers).
+//
+// Script errors and aborts never leave the public entry points: a script that
+// throws past its outermost frame prints the player's "Uncaught exception" warning,
+// one that runs too long or recurses too deeply is stopped.
+
+#include "engine/avm1/Function.h"
+#include "engine/avm1/Host.h"
+#include "engine/avm1/Object.h"
+#include "engine/avm1/Value.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace yx::avm1 {
+
+class Tracer {
+public:
+    void mark(Cell* c) {
+        if (c && !c->marked) {
+            c->marked = true;
+            work_.push_back(c);
+        }
+    }
+    void mark(const Value& v) {
+        if (v.isObject()) mark(v.asObject());
+    }
+    void drain();
+
+private:
+    std::vector<Cell*> work_;
+};
+
+enum class ScopeKind : uint8_t { Global, Target, Local, With };
+
+class Scope : public Cell {
+public:
+    Scope(Scope* parent, Object* obj, ScopeKind kind) : parent(parent), obj(obj), kind(kind) {}
+    Scope* parent;
+    Object* obj;
+    ScopeKind kind;
+    void trace(Tracer& t) override {
+        t.mark(parent);
+        t.mark(obj);
+    }
+};
+
+// One running action list: a frame script or a function activation.
+struct Frame {
+    Frame* caller = nullptr;
+    std::shared_ptr<const Code> code;
+    std::shared_ptr<const ConstantPool> pool;
+    Scope* scope = nullptr;
+    Value thisv;
+    Object* target = nullptr;     // timeline that timeline actions address (SetTarget)
+    Object* baseTarget = nullptr; // the timeline the list started on
+    Function* callee = nullptr;
+    Object* arguments = nullptr;
+    std::vector<Value> regs;
+    size_t stackBase = 0;
+    int version = 10;
+    bool returned = false;
+    Value result;
+};
+
+// Thrown inside the machine only; caught at the public entry points.
+struct ScriptThrow {
+    Value value;
+};
+struct ScriptAbort {
+    std::string reason;
+};
+
+struct Limits {
+    int maxRecursion = 256;          // nested action lists, the frame script included
+    uint64_t maxActions = 20'000'000; // per entry from the host; stands in for the 15 s timeout
+};
+
+class Vm {
+public:
+    Vm(Host& host, int swfVersion);
+    ~Vm();
+    Vm(const Vm&) = delete;
+    Vm& operator=(const Vm&) = delete;
+
+    Host& host() { return host_; }
+    int rootVersion() const { return rootVersion_; }
+    Limits limits;
+
+    // ---- entry points for the player; never throw ----
+    // Runs one DoAction/DoInitAction block on a timeline. Returns false when the
+    // script was stopped (error, runaway).
+    bool runScript(std::shared_ptr<const Code> code, DisplayObject* target);
+    bool runScript(const uint8_t* data, size_t size, int swfVersion, DisplayObject* target);
+    // Calls a handler (onEnterFrame, listener...) on an object; missing handlers are
+    // ignored. Returns the handler's result.
+    Value callHandler(Object* obj, std::string_view name, std::span<const Value> args = {});
+    Value callFunction(const Value& fn, const Value& thisv, std::span<const Value> args = {});
+    // Runs due setInterval/setTimeout callbacks for the host clock value.
+    void runTimers(double nowMs);
+    // Frees unreachable objects. Safe only when no script is running.
+    void collectGarbage();
+    size_t liveCells() const { return cells_.size(); }
+
+    // The script object of a display object (created on first use).
+    Object* objectFor(DisplayObject* d);
+    DisplayObject* displayOf(const Object* o) const;
+    void displayObjectDestroyed(DisplayObject* d);
+    // Keeps an object alive across collections (host-held references).
+    void addRoot(Object* o);
+    void removeRoot(Object* o);
+
+    // ---- heap ----
+    template <class T, class... A> T* make(A&&... a) {
+        auto* p = new T(std::forward<A>(a)...);
+        cells_.push_back(p);
+        ++allocatedSinceGc_;
+        return p;
+    }
+
+    // ---- built-in prototypes and constructors ----
+    Object* global = nullptr;
+    Object* objectProto = nullptr;
+    Object* functionProto = nullptr;
+    Object* arrayProto = nullptr;
+    Object* stringProto = nullptr;
+    Object* numberProto = nullptr;
+    Object* booleanProto = nullptr;
+    Object* dateProto = nullptr;
+    Object* errorProto = nullptr;
+    Object* movieClipProto = nullptr;
+    Object* buttonProto = nullptr;
+    Object* textFieldProto = nullptr;
+    Object* asBroadcaster = nullptr;
+    Function* objectCtor = nullptr;
+    Function* arrayCtor = nullptr;
+
+    Object* newObject();
+    Object* newArray(std::span<const Value> items = {});
+    Function* newNative(NativeFn fn, int magic = 0, Object* proto = nullptr);
+    // Adds a native method to an object (hidden from for..in, like the built-ins).
+    Function* defineMethod(Object* obj, std::string_view name, NativeFn fn, int magic = 0,
+                           uint32_t attrs = Attr::Hidden);
+    // A constructor with a fresh prototype object whose constructor points back.
+    Function* defineClass(Object* holder, std::string_view name, NativeFn ctor, Object* proto,
+                          uint32_t attrs = Attr::Hidden);
+    Object* newError(std::string_view message);
+
+    // ---- the executing context ----
+    Frame* frame() { return frame_; }
+    int version() const { return frame_ ? frame_->version : rootVersion_; }
+    bool caseSensitive() const { return version() >= 7; }
+    std::vector<Value>& stack() { return stack_; }
+
+    // ---- conversions (may run script: valueOf/toString) ----
+    Value toPrimitive(const Value& v, bool preferString = false);
+    double toNumber(const Value& v);
+    std::string toString(const Value& v);
+    bool toBool(const Value& v);
+    int32_t toInt32(const Value& v);
+    uint32_t toUint32(const Value& v) { return static_cast<uint32_t>(toInt32(v)); }
+    // Integer for index/count arguments (NaN -> 0, truncated, clamped to int range).
+    int toInteger(const Value& v);
+    Object* toObject(const Value& v); // nullptr for undefined/null
+    std::string typeOf(const Value& v);
+
+    // ---- members ----
+    Value getMember(const Value& obj, std::string_view name);
+    void setMember(const Value& obj, std::string_view name, const Value& v);
+    bool deleteMember(const Value& obj, std::string_view name);
+    // Property lookup through the prototype chain (this = receiver for getters).
+    bool getProperty(Object* obj, std::string_view name, Value& out, const Value& receiver);
+    Value get(Object* obj, std::string_view name);
+    void put(Object* obj, std::string_view name, const Value& v);
+    bool hasProperty(Object* obj, std::string_view name);
+    bool hasOwnProperty(Object* obj, std::string_view name);
+    // Names for for..in, most recently added first, prototypes after.
+    std::vector<std::string> enumerate(Object* obj);
+    bool isInstanceOf(Object* obj, Object* ctor);
+
+    // ---- variables and paths ----
+    Value getVariable(std::string_view name);
+    void setVariable(std::string_view name, const Value& v);
+    void defineLocal(std::string_view name, const Value& v);
+    bool deleteVariable(std::string_view name);
+    // Resolves "/a/b", "_root.a.b", "../x" relative to the frame's target.
+    Object* resolveTarget(std::string_view path);
+    Object* rootOf(Object* clip);
+    std::string targetPath(Object* clip, bool slash);
+
+    // ---- calls (inside the machine; may throw ScriptThrow/ScriptAbort) ----
+    Value call(const Value& fn, const Value& thisv, Args args);
+    Value callMethod(const Value& obj, std::string_view name, Args args);
+    Value construct(const Value& ctor, Args args);
+    // Runs a bytecode function's body; superObj is the super binding.
+    Value invoke(Function* fn, const Value& thisv, Args args, Object* superObj, bool construct);
+    [[noreturn]] void throwValue(const Value& v) { throw ScriptThrow{v}; }
+
+    // Runs an action list in a fresh frame (used by runScript and invoke).
+    void execute(Frame& f, size_t start, size_t end);
+    void countAction();
+
+    // ---- display helpers used by built-ins ----
+    void trace(std::string_view line) { host_.trace(line); }
+    std::string warningPrefix() const { return "Warning: "; }
+
+    // Registered by the built-ins: interval timers.
+    struct Timer {
+        int id;
+        double interval;
+        double due;
+        bool repeat;
+        Value fn;         // function, or object for the method form
+        std::string method;
+        std::vector<Value> args;
+    };
+    std::map<int, Timer> timers;
+    int nextTimerId = 1;
+
+    // Depth of nested property accessors (getters/setters), limited separately.
+    int accessorDepth = 0;
+
+private:
+    friend class Interpreter;
+    void initBuiltins();
+    bool guardEntry(const char* what, const std::function<void()>& body);
+    Scope* baseScope(Object* target);
+
+    Host& host_;
+    int rootVersion_;
+    std::vector<Cell*> cells_;
+    size_t allocatedSinceGc_ = 0;
+    Frame* frame_ = nullptr;
+    int depth_ = 0;
+    uint64_t actionCount_ = 0;
+    bool aborted_ = false;
+    std::vector<Value> stack_;
+    std::unordered_map<DisplayObject*, Object*> clips_;
+    std::unordered_map<Object*, int> roots_;
+
+public:
+    int depth() const { return depth_; }
+};
+
+} // namespace yx::avm1

@@ -1,0 +1,283 @@
+// Property access: prototype chains, getter/setter pairs, watchpoints, __resolve.
+#include "engine/avm1/Convert.h"
+#include "engine/avm1/Vm.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace yx::avm1 {
+
+namespace {
+constexpr int kMaxChain = 256;
+
+bool isProtoName(std::string_view name, bool cs) {
+    return cs ? name == "__proto__" : equalsFolded(name, "__proto__");
+}
+
+bool isLengthName(std::string_view name, bool cs) {
+    return cs ? name == "length" : equalsFolded(name, "length");
+}
+
+void setArrayLength(Vm& vm, Object* a, double d) {
+    if (!(d >= 0)) d = 0;
+    uint32_t n = d >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(d);
+    if (n < a->arrayLength) {
+        // Drop the elements past the new end.
+        std::vector<std::string> doomed;
+        for (auto& p : a->properties()) {
+            uint32_t i;
+            if (isArrayIndex(p.name, i) && i >= n) doomed.push_back(p.name);
+        }
+        for (auto& name : doomed) a->removeOwn(name, true);
+    }
+    a->arrayLength = n;
+}
+} // namespace
+
+bool Vm::getProperty(Object* obj, std::string_view name, Value& out, const Value& receiver) {
+    const bool cs = caseSensitive();
+    const int v = version();
+    if (isProtoName(name, cs)) {
+        if (!obj->hasProtoSlot()) return false;
+        out = obj->proto() ? Value(obj->proto()) : Value();
+        return true;
+    }
+    int n = 0;
+    for (Object* o = obj; o && n < kMaxChain; o = o->proto(), ++n) {
+        if (o->kind() == ObjectKind::Array && isLengthName(name, cs)) {
+            out = static_cast<double>(o->arrayLength);
+            return true;
+        }
+        if (o->getVirtual(*this, name, out)) return true;
+        if (Property* p = o->findOwn(name, cs); p && visibleInVersion(p->attrs, v)) {
+            if (p->isAccessor()) {
+                Object* getter = p->getter;
+                if (accessorDepth > 64) {
+                    out = Value();
+                    return true;
+                }
+                ++accessorDepth;
+                struct Dec {
+                    int& d;
+                    ~Dec() { --d; }
+                } dec{accessorDepth};
+                out = call(getter, receiver, Args());
+            } else {
+                out = p->value;
+            }
+            return true;
+        }
+        if (o->getLate(*this, name, out)) return true;
+    }
+    return false;
+}
+
+Value Vm::get(Object* obj, std::string_view name) {
+    Value out;
+    if (obj) getProperty(obj, name, out, obj);
+    return out;
+}
+
+Value Vm::getMember(const Value& target, std::string_view name) {
+    Object* obj = target.asObject();
+    if (!obj) {
+        switch (target.type()) {
+        case Type::String:
+            if (caseSensitive() ? name == "length" : equalsFolded(name, "length"))
+                return static_cast<double>(utf16Length(target.asString()));
+            obj = stringProto;
+            break;
+        case Type::Number:
+            obj = numberProto;
+            break;
+        case Type::Bool:
+            obj = booleanProto;
+            break;
+        default:
+            return Value();
+        }
+        Value out;
+        getProperty(obj, name, out, target);
+        return out;
+    }
+    Value out;
+    if (getProperty(obj, name, out, obj)) return out;
+    // Objects may answer unknown names through __resolve.
+    if (!(caseSensitive() ? name == "__resolve" : equalsFolded(name, "__resolve"))) {
+        Value resolver = get(obj, "__resolve");
+        if (Object* r = resolver.asObject(); r && r->kind() == ObjectKind::Function)
+        {
+            Value nameValue{std::string(name)};
+            return call(resolver, obj, Args(&nameValue, 1));
+        }
+    }
+    return Value();
+}
+
+void Vm::put(Object* obj, std::string_view name, const Value& val) {
+    if (!obj) return;
+    const bool cs = caseSensitive();
+    const int v = version();
+    if (isProtoName(name, cs)) {
+        obj->setProto(val.asObject());
+        return;
+    }
+    if (obj->kind() == ObjectKind::Array && isLengthName(name, cs)) {
+        setArrayLength(*this, obj, toNumber(val));
+        return;
+    }
+    if (obj->setVirtual(*this, name, val)) return;
+
+    Value value = val;
+    Property* own = obj->findOwn(name, cs);
+    if (own && !visibleInVersion(own->attrs, v)) own = nullptr;
+    if (own && own->isAccessor()) {
+        if (Object* setter = own->setter) {
+            if (accessorDepth > 64) return;
+            ++accessorDepth;
+            struct Dec {
+                int& d;
+                ~Dec() { --d; }
+            } dec{accessorDepth};
+            call(setter, obj, Args(&value, 1));
+        }
+        return;
+    }
+    if (!own) {
+        // An inherited getter/setter pair takes the write.
+        int n = 0;
+        for (Object* o = obj->proto(); o && n < kMaxChain; o = o->proto(), ++n) {
+            Property* p = o->findOwn(name, cs);
+            if (!p || !visibleInVersion(p->attrs, v)) continue;
+            if (p->isAccessor()) {
+                if (Object* setter = p->setter) {
+                    if (accessorDepth > 64) return;
+                    ++accessorDepth;
+                    struct Dec {
+                        int& d;
+                        ~Dec() { --d; }
+                    } dec{accessorDepth};
+                    call(setter, obj, Args(&value, 1));
+                }
+                return;
+            }
+            break;
+        }
+    }
+    if (own && (own->attrs & Attr::ReadOnly)) return;
+
+    // Watchpoints see the old and new value and choose what is stored.
+    if (auto* ws = obj->watches()) {
+        for (size_t i = 0; i < ws->size(); ++i) {
+            auto& w = (*ws)[i];
+            if (!(cs ? w.name == name : equalsFolded(w.name, name))) continue;
+            Value old = own ? own->value : Value();
+            Value cb = w.callback;
+            Value argv[4] = {Value(std::string(name)), old, value, w.userData};
+            value = call(cb, obj, Args(argv, 4));
+            own = obj->findOwn(name, cs);
+            if (own && own->isAccessor()) return;
+            break;
+        }
+    }
+    if (own) {
+        own->value = value;
+    } else {
+        obj->defineOwn(name, value, 0);
+    }
+    if (obj->kind() == ObjectKind::Array) {
+        uint32_t i;
+        if (isArrayIndex(name, i) && i >= obj->arrayLength) obj->arrayLength = i + 1;
+    }
+    obj->onOwnSet(*this, name);
+}
+
+void Vm::setMember(const Value& target, std::string_view name, const Value& v) {
+    if (Object* o = target.asObject()) put(o, name, v);
+}
+
+bool Vm::deleteMember(const Value& target, std::string_view name) {
+    Object* obj = target.asObject();
+    if (!obj) return false;
+    const bool cs = caseSensitive();
+    if (isProtoName(name, cs)) {
+        if (!obj->hasProtoSlot() || (obj->protoAttrs & Attr::DontDelete)) return false;
+        obj->deleteProtoSlot();
+        return true;
+    }
+    if (obj->kind() == ObjectKind::Array && isLengthName(name, cs)) return false;
+    Property* p = obj->findOwn(name, cs);
+    if (!p || !visibleInVersion(p->attrs, version())) return false;
+    if (p->attrs & Attr::DontDelete) return false;
+    std::string stored = p->name;
+    obj->removeOwn(stored, true);
+    obj->onOwnDelete(*this, stored);
+    return true;
+}
+
+bool Vm::hasProperty(Object* obj, std::string_view name) {
+    Value tmp;
+    const bool cs = caseSensitive();
+    const int v = version();
+    if (isProtoName(name, cs)) return obj->hasProtoSlot();
+    int n = 0;
+    for (Object* o = obj; o && n < kMaxChain; o = o->proto(), ++n) {
+        if (o->kind() == ObjectKind::Array && isLengthName(name, cs)) return true;
+        if (o->getVirtual(*this, name, tmp)) return true;
+        if (Property* p = o->findOwn(name, cs); p && visibleInVersion(p->attrs, v)) return true;
+        if (o->getLate(*this, name, tmp)) return true;
+    }
+    return false;
+}
+
+bool Vm::hasOwnProperty(Object* obj, std::string_view name) {
+    const bool cs = caseSensitive();
+    if (isProtoName(name, cs)) return obj->hasProtoSlot();
+    Value tmp;
+    if (obj->kind() == ObjectKind::Array && isLengthName(name, cs)) return true;
+    if (obj->getVirtual(*this, name, tmp)) return true;
+    Property* p = obj->findOwn(name, cs);
+    return p && visibleInVersion(p->attrs, version());
+}
+
+std::vector<std::string> Vm::enumerate(Object* obj) {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    const int v = version();
+    const bool cs = caseSensitive();
+    int n = 0;
+    for (Object* o = obj; o && n < kMaxChain; o = o->proto(), ++n) {
+        std::vector<std::string> extra;
+        o->enumerateExtra(*this, extra);
+        for (auto& e : extra)
+            if (seen.insert(cs ? e : foldCase(e)).second) names.push_back(e);
+        auto& props = o->properties();
+        for (size_t i = props.size(); i-- > 0;) {
+            const Property& p = props[i];
+            std::string key = cs ? p.name : foldCase(p.name);
+            if (!seen.insert(key).second) continue;
+            if ((p.attrs & Attr::DontEnum) || !visibleInVersion(p.attrs, v)) continue;
+            names.push_back(p.name);
+        }
+    }
+    return names;
+}
+
+bool Vm::isInstanceOf(Object* obj, Object* ctor) {
+    if (!obj || !ctor) return false;
+    Object* proto = get(ctor, "prototype").asObject();
+    if (!proto) return false;
+    int n = 0;
+    std::vector<Object*> visited;
+    for (Object* o = obj->proto(); o && n < kMaxChain; o = o->proto(), ++n) {
+        if (o == proto) return true;
+        // Interfaces declared with implements count too.
+        for (Object* i : o->interfaces) {
+            if (i == ctor) return true;
+            if (Object* ip = get(i, "prototype").asObject(); ip && ip == proto) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace yx::avm1

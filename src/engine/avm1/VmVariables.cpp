@@ -1,0 +1,223 @@
+// Variables: the scope chain, target paths ("/a/b:x", "_root.a.x", "../x") and the
+// special names (_root, _levelN, _global, this).
+#include "engine/avm1/Clip.h"
+#include "engine/avm1/Convert.h"
+#include "engine/avm1/Vm.h"
+
+namespace yx::avm1 {
+
+namespace {
+
+bool nameIs(std::string_view name, std::string_view what, bool cs) {
+    return cs ? name == what : equalsFolded(name, what);
+}
+
+// "_level12" -> 12; -1 when the name is not a level.
+int levelNumber(std::string_view name) {
+    if (name.size() < 7 || !equalsFolded(name.substr(0, 6), "_level")) return -1;
+    int n = 0;
+    for (char c : name.substr(6)) {
+        if (c < '0' || c > '9' || n > 100000) return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+bool isPath(std::string_view name) {
+    return name.find_first_of(":/.") != std::string_view::npos;
+}
+
+} // namespace
+
+Object* Vm::rootOf(Object* clip) {
+    DisplayObject* d = displayOf(clip);
+    if (!d) return objectFor(host_.level(0));
+    while (DisplayObject* p = d->parent()) d = p;
+    return objectFor(d);
+}
+
+std::string Vm::targetPath(Object* clip, bool slash) {
+    DisplayObject* d = displayOf(clip);
+    if (!d) {
+        if (auto* c = dynamic_cast<ClipObject*>(clip); c && !c->removedPath.empty())
+            return c->removedPath;
+        return {};
+    }
+    std::vector<std::string> names;
+    DisplayObject* top = d;
+    while (DisplayObject* p = top->parent()) {
+        names.push_back(top->name());
+        top = p;
+    }
+    int level = top->level() < 0 ? 0 : top->level();
+    std::string out;
+    if (slash) {
+        out = level == 0 ? "" : "_level" + std::to_string(level);
+        if (names.empty()) return out.empty() ? "/" : out;
+        for (size_t i = names.size(); i-- > 0;) out += "/" + names[i];
+        return out;
+    }
+    out = "_level" + std::to_string(level);
+    for (size_t i = names.size(); i-- > 0;) out += "." + names[i];
+    return out;
+}
+
+Object* Vm::resolveTarget(std::string_view path) {
+    Object* cur = frame_ ? frame_->target : objectFor(host_.level(0));
+    if (path.empty()) return cur;
+    const bool cs = caseSensitive();
+    const bool slashSyntax = path.find('/') != std::string_view::npos;
+    size_t i = 0;
+    if (path[0] == '/') {
+        cur = rootOf(cur);
+        i = 1;
+    }
+    bool first = true;
+    while (i <= path.size() && cur) {
+        size_t j = i;
+        std::string_view seg;
+        if (path.substr(i, 2) == "..") {
+            seg = "..";
+            j = i + 2;
+        } else {
+            while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':') ++j;
+            seg = path.substr(i, j - i);
+        }
+        if (!seg.empty()) {
+            Value next;
+            if (seg == "..") {
+                DisplayObject* d = displayOf(cur);
+                next = d && d->parent() ? Value(objectFor(d->parent())) : Value();
+            } else if (nameIs(seg, "_root", cs)) {
+                next = rootOf(cur);
+            } else if (nameIs(seg, "_global", cs) && version() >= 6) {
+                next = global;
+            } else if (nameIs(seg, "this", cs)) {
+                next = first && frame_ ? frame_->thisv : Value(cur);
+            } else if (int lv = levelNumber(seg); lv >= 0) {
+                next = objectFor(host_.level(lv));
+            } else if (first && !slashSyntax) {
+                next = getVariable(seg);
+            } else {
+                next = getMember(cur, seg);
+            }
+            cur = next.asObject();
+            first = false;
+        }
+        if (j >= path.size()) break;
+        i = j + 1;
+    }
+    return cur;
+}
+
+Value Vm::getVariable(std::string_view name) {
+    const bool cs = caseSensitive();
+    if (isPath(name)) {
+        size_t colon = name.rfind(':');
+        size_t split = colon != std::string_view::npos ? colon : name.rfind('.');
+        if (split == std::string_view::npos || (colon == std::string_view::npos &&
+                                                name.find('/') != std::string_view::npos &&
+                                                name.rfind('/') > split)) {
+            Object* o = resolveTarget(name);
+            return o ? Value(o) : Value();
+        }
+        if (split == 0 && colon == std::string_view::npos) {
+            // ".x" is not a path; look it up as is below.
+        } else {
+            Object* t = resolveTarget(name.substr(0, split));
+            if (!t) return Value();
+            return getMember(t, name.substr(split + 1));
+        }
+    }
+    if (nameIs(name, "this", cs)) return frame_ ? frame_->thisv : Value();
+    if (nameIs(name, "_global", cs) && version() >= 6) return global;
+    if (nameIs(name, "_root", cs)) return rootOf(frame_ ? frame_->target : nullptr);
+    if (int lv = levelNumber(name); lv >= 0) {
+        Object* o = objectFor(host_.level(lv));
+        return o ? Value(o) : Value();
+    }
+    for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
+        Object* o = s->obj;
+        if (s->kind == ScopeKind::Target && frame_->target != frame_->baseTarget) o = frame_->target;
+        if (!o) continue;
+        Value out;
+        if (getProperty(o, name, out, o)) return out;
+    }
+    if (!frame_) {
+        Value out;
+        if (getProperty(global, name, out, global)) return out;
+    }
+    return Value();
+}
+
+void Vm::setVariable(std::string_view name, const Value& v) {
+    if (isPath(name)) {
+        size_t colon = name.rfind(':');
+        size_t split = colon != std::string_view::npos ? colon : name.find_last_of("./");
+        if (split != std::string_view::npos && split > 0) {
+            Object* t = resolveTarget(name.substr(0, split));
+            if (t) put(t, name.substr(split + 1), v);
+            return;
+        }
+        if (split == 0 && name[0] == '/') {
+            put(rootOf(frame_ ? frame_->target : nullptr), name.substr(1), v);
+            return;
+        }
+    }
+    for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
+        Object* o = s->obj;
+        if (s->kind == ScopeKind::Target) {
+            if (frame_->target != frame_->baseTarget) o = frame_->target;
+            if (o) put(o, name, v);
+            return;
+        }
+        if (!o) continue;
+        if (s->kind == ScopeKind::Global) {
+            put(o, name, v);
+            return;
+        }
+        if (hasProperty(o, name)) {
+            put(o, name, v);
+            return;
+        }
+    }
+}
+
+void Vm::defineLocal(std::string_view name, const Value& v) {
+    for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
+        if (s->kind == ScopeKind::Local) {
+            if (Property* p = s->obj->findOwn(name, caseSensitive())) {
+                p->value = v;
+            } else {
+                s->obj->defineOwn(name, v);
+            }
+            return;
+        }
+        if (s->kind == ScopeKind::Target || s->kind == ScopeKind::Global) {
+            Object* o = s->obj;
+            if (s->kind == ScopeKind::Target && frame_->target != frame_->baseTarget)
+                o = frame_->target;
+            put(o, name, v);
+            return;
+        }
+    }
+}
+
+bool Vm::deleteVariable(std::string_view name) {
+    if (isPath(name)) {
+        size_t colon = name.rfind(':');
+        size_t split = colon != std::string_view::npos ? colon : name.find_last_of("./");
+        if (split != std::string_view::npos && split > 0) {
+            Object* t = resolveTarget(name.substr(0, split));
+            return t && deleteMember(t, name.substr(split + 1));
+        }
+    }
+    for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
+        Object* o = s->obj;
+        if (!o) continue;
+        if (hasProperty(o, name)) return deleteMember(o, name);
+    }
+    return false;
+}
+
+} // namespace yx::avm1

@@ -1,0 +1,77 @@
+// AsBroadcaster: listener lists for objects (initialize, addListener, broadcastMessage).
+#include "engine/avm1/Builtins.h"
+#include "engine/avm1/Convert.h"
+
+namespace yx::avm1 {
+
+namespace {
+
+Value addListener(NativeCall& c) {
+    Object* o = c.thisObject();
+    if (!o) return false;
+    Object* list = c.vm.get(o, "_listeners").asObject();
+    if (!list) return false;
+    auto items = arrayItems(c.vm, list);
+    for (auto& v : items)
+        if (v.asObject() && v.asObject() == c.args[0].asObject()) return true;
+    items.push_back(c.args[0]);
+    c.vm.put(list, indexToString(static_cast<uint32_t>(items.size() - 1)), c.args[0]);
+    return true;
+}
+
+Value removeListener(NativeCall& c) {
+    Object* o = c.thisObject();
+    if (!o) return false;
+    Object* list = c.vm.get(o, "_listeners").asObject();
+    if (!list) return false;
+    auto items = arrayItems(c.vm, list);
+    for (size_t i = 0; i < items.size(); ++i) {
+        bool same = items[i].isObject() ? items[i].asObject() == c.args[0].asObject()
+                                        : items[i].type() == c.args[0].type();
+        if (same) {
+            Value splice = c.vm.get(list, "splice");
+            Value argv[2] = {static_cast<double>(i), 1.0};
+            c.vm.call(splice, list, Args(argv, 2));
+            return true;
+        }
+    }
+    return false;
+}
+
+Value broadcastMessage(NativeCall& c) {
+    Object* o = c.thisObject();
+    if (!o || c.args.empty()) return Value();
+    Object* list = c.vm.get(o, "_listeners").asObject();
+    if (!list) return Value();
+    std::string name = c.vm.toString(c.args[0]);
+    auto items = arrayItems(c.vm, list);
+    std::vector<Value> rest(c.args.begin() + 1, c.args.end());
+    for (auto& v : items) c.vm.callMethod(v, name, Args(rest.data(), rest.size()));
+    return items.empty() ? Value() : Value(true);
+}
+
+Value initialize(NativeCall& c) {
+    Object* o = c.args[0].asObject();
+    if (!o) return Value();
+    Vm& vm = c.vm;
+    Object* b = vm.asBroadcaster;
+    for (const char* n : {"broadcastMessage", "addListener", "removeListener"})
+        defineValue(o, n, vm.get(b, n), Attr::DontEnum);
+    defineValue(o, "_listeners", vm.newArray(), Attr::DontEnum);
+    return Value();
+}
+
+Value construct(NativeCall&) { return Value(); }
+
+} // namespace
+
+void installBroadcaster(Vm& vm) {
+    Function* ctor = vm.defineClass(vm.global, "AsBroadcaster", construct, nullptr, Attr::DontEnum);
+    vm.asBroadcaster = ctor;
+    vm.defineMethod(ctor, "initialize", initialize, 0, Attr::DontEnum);
+    vm.defineMethod(ctor, "addListener", addListener, 0, Attr::DontEnum);
+    vm.defineMethod(ctor, "removeListener", removeListener, 0, Attr::DontEnum);
+    vm.defineMethod(ctor, "broadcastMessage", broadcastMessage, 0, Attr::DontEnum);
+}
+
+} // namespace yx::avm1
