@@ -109,7 +109,13 @@ public:
     }
     QPointF pen() const { return pen_; }
     const format::ShapeRecord& current() const { return records_[i_]; }
-    void advance() { ++i_; }
+    // Steps over the current style change, applying its move.
+    void takeStyleChange() {
+        const auto& sc = std::get<format::StyleChangeRecord>(records_[i_]);
+        if (sc.moveTo)
+            pen_ = QPointF(sc.moveTo->x, sc.moveTo->y);
+        ++i_;
+    }
 
 private:
     const std::vector<format::ShapeRecord>& records_;
@@ -141,12 +147,11 @@ CompiledShape compileMorph(const format::DefineMorphShape& morph, uint16_t ratio
                 builder.setFill1(*sc.fillStyle1);
             if (sc.lineStyle)
                 builder.setLine(*sc.lineStyle);
-            start.advance();
+            start.takeStyleChange();
             if (sc.moveTo) {
                 // The end shape moves at the same place in its own list.
                 end.skipStyleChanges();
-                builder.moveTo(
-                    mix(QPointF(sc.moveTo->x, sc.moveTo->y), end.pen()));
+                builder.moveTo(mix(start.pen(), end.pen()));
             }
             continue;
         }

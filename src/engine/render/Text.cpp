@@ -252,7 +252,8 @@ void drawEditText(QPainter& painter, const format::DefineEditText& field, const 
     }
 
     const QBrush brush(color.apply(field.textColor));
-    painter.setClipRect(toDevice.mapRect(bounds));
+    painter.setTransform(toDevice);
+    painter.setClipRect(bounds);
     double baseline = bounds.top() + gutter + ascent;
     for (size_t i = 0; i < lines.size(); ++i) {
         double x = left;

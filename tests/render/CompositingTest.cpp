@@ -1,0 +1,203 @@
+// Blend modes, clip masks and filters on small layers.
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "RenderFixtures.h"
+#include "engine/render/Compositing.h"
+#include "engine/render/Filters.h"
+
+using namespace yx::render;
+using namespace yx::render::fixtures;
+
+namespace {
+
+QImage solidImage(int w, int h, QColor c) {
+    QImage img = blank(w, h);
+    img.fill(c);
+    return img;
+}
+
+struct BlendCase {
+    const char* name;
+    BlendMode mode;
+    QColor src, expected;
+};
+
+class Blend : public ::testing::TestWithParam<BlendCase> {};
+
+// Destination (200, 100, 50), opaque, under each mode.
+TEST_P(Blend, CombinesWithTheBackground) {
+    const auto& c = GetParam();
+    QImage dst = solidImage(1, 1, QColor(200, 100, 50));
+    compositeLayer(dst, solidImage(1, 1, c.src), QPoint(0, 0), c.mode);
+    EXPECT_TRUE(near(px(dst, 0, 0), c.expected, 2));
+}
+
+const QColor kSrc(128, 255, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Compositing, Blend,
+    ::testing::Values(BlendCase{"normal", BlendMode::Normal, kSrc, kSrc},
+                      BlendCase{"layer", BlendMode::Layer, kSrc, kSrc},
+                      BlendCase{"multiply", BlendMode::Multiply, kSrc, QColor(100, 100, 0)},
+                      BlendCase{"screen", BlendMode::Screen, kSrc, QColor(228, 255, 50)},
+                      BlendCase{"lighten", BlendMode::Lighten, kSrc, QColor(200, 255, 50)},
+                      BlendCase{"darken", BlendMode::Darken, kSrc, QColor(128, 100, 0)},
+                      BlendCase{"difference", BlendMode::Difference, kSrc, QColor(72, 155, 50)},
+                      BlendCase{"add", BlendMode::Add, kSrc, QColor(255, 255, 50)},
+                      BlendCase{"subtract", BlendMode::Subtract, kSrc, QColor(72, 0, 50)},
+                      BlendCase{"invert", BlendMode::Invert, kSrc, QColor(55, 155, 205)},
+                      BlendCase{"invert_half", BlendMode::Invert, QColor(0, 0, 0, 128),
+                                QColor(127, 127, 127)},
+                      BlendCase{"overlay", BlendMode::Overlay, kSrc, QColor(200, 200, 0)},
+                      BlendCase{"hardlight", BlendMode::HardLight, kSrc, QColor(200, 255, 0)},
+                      BlendCase{"alpha", BlendMode::Alpha, QColor(0, 0, 0, 128),
+                                QColor(200, 100, 50, 128)},
+                      BlendCase{"erase", BlendMode::Erase, QColor(0, 0, 0, 192),
+                                QColor(200, 100, 50, 63)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Compositing, AlphaModeClearsTheParentOutsideTheObject) {
+    QImage dst = solidImage(10, 10, QColor(200, 100, 50));
+    compositeLayer(dst, solidImage(4, 4, Qt::black), QPoint(3, 3), BlendMode::Alpha);
+    EXPECT_EQ(px(dst, 4, 4).alpha(), 255);
+    EXPECT_EQ(px(dst, 1, 1).alpha(), 0);
+    EXPECT_EQ(px(dst, 8, 5).alpha(), 0);
+}
+
+TEST(Compositing, LayerPlacedAtOffsetAndClippedToTarget) {
+    QImage dst = solidImage(10, 10, Qt::white);
+    compositeLayer(dst, solidImage(6, 6, QColor(0, 0, 0)), QPoint(7, 7), BlendMode::Subtract);
+    EXPECT_TRUE(near(px(dst, 8, 8), QColor(255, 255, 255)));
+    compositeLayer(dst, solidImage(6, 6, QColor(255, 0, 0)), QPoint(7, 7), BlendMode::Subtract);
+    EXPECT_TRUE(near(px(dst, 8, 8), QColor(0, 255, 255)));
+    EXPECT_TRUE(near(px(dst, 6, 6), QColor(255, 255, 255)));
+}
+
+TEST(Compositing, NeedsLayerForEveryModeButNormal) {
+    EXPECT_FALSE(needsLayer(BlendMode::Normal0));
+    EXPECT_FALSE(needsLayer(BlendMode::Normal));
+    EXPECT_TRUE(needsLayer(BlendMode::Layer));
+    EXPECT_TRUE(needsLayer(BlendMode::Multiply));
+}
+
+TEST(Compositing, MaskKeepsContentWhereTheMaskCovers) {
+    QImage content = solidImage(10, 10, Qt::red);
+    QImage mask = blank(10, 10);
+    QPainter(&mask).fillRect(0, 0, 5, 10, QColor(0, 0, 255, 255));
+    applyMask(content, mask);
+    EXPECT_TRUE(near(px(content, 2, 5), QColor(255, 0, 0)));
+    EXPECT_EQ(px(content, 7, 5).alpha(), 0);
+}
+
+// A 10x10 block of `c` in the middle of a 40x40 layer.
+QImage block(QColor c, int size = 10) {
+    QImage img = blank(40, 40);
+    QPainter(&img).fillRect((40 - size) / 2, (40 - size) / 2, size, size, c);
+    return img;
+}
+
+TEST(Filters, BlurSpreadsAndKeepsCoverage) {
+    QImage img = block(Qt::black);
+    const std::vector<Filter> filters{BlurFilter{8, 8, 1}};
+    const QMargins m = filterMargins(filters, 1);
+    EXPECT_GE(m.left(), 4);
+    EXPECT_EQ(m.left(), m.right());
+    applyFilters(img, filters, 1);
+    EXPECT_GT(px(img, 13, 20).alpha(), 20);  // outside the block
+    EXPECT_LT(px(img, 16, 20).alpha(), 220); // inside edge softened
+    long total = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            total += px(img, x, y).alpha();
+    EXPECT_NEAR(total, 100 * 255, 100 * 255 / 20);
+}
+
+TEST(Filters, BlurOfOneOrLessDoesNothing) {
+    QImage img = block(Qt::black);
+    applyFilters(img, {BlurFilter{1, 1, 3}}, 1);
+    EXPECT_EQ(px(img, 14, 20).alpha(), 0);
+    EXPECT_EQ(px(img, 15, 20).alpha(), 255);
+}
+
+TEST(Filters, DropShadowOffsetBehindTheObject) {
+    DropShadowFilter f;
+    f.color = kRed;
+    f.blurX = f.blurY = 0;
+    f.distance = 8;
+    f.angle = 0; // to the right
+    f.strength = 1;
+    QImage img = block(Qt::blue);
+    EXPECT_GE(filterMargins({f}, 1).right(), 8);
+    applyFilters(img, {f}, 1);
+    EXPECT_TRUE(near(px(img, 20, 20), QColor(0, 0, 255)));
+    EXPECT_TRUE(near(px(img, 28, 20), QColor(255, 0, 0)));
+    EXPECT_EQ(px(img, 12, 20).alpha(), 0);
+
+    f.knockout = true;
+    QImage knocked = block(Qt::blue);
+    applyFilters(knocked, {f}, 1);
+    EXPECT_EQ(px(knocked, 20, 20).alpha(), 0);
+    EXPECT_TRUE(near(px(knocked, 28, 20), QColor(255, 0, 0)));
+}
+
+TEST(Filters, GlowOuterAndInner) {
+    GlowFilter g;
+    g.color = kGreen;
+    g.blurX = g.blurY = 6;
+    g.strength = 2;
+    QImage outer = block(Qt::blue);
+    applyFilters(outer, {g}, 1);
+    EXPECT_GT(px(outer, 14, 20).green(), 200);
+    EXPECT_GT(px(outer, 14, 20).alpha(), 60);
+    EXPECT_TRUE(near(px(outer, 20, 20), QColor(0, 0, 255)));
+
+    g.inner = true;
+    QImage inner = block(Qt::blue, 20);
+    applyFilters(inner, {g}, 1);
+    EXPECT_GT(px(inner, 11, 20).green(), 60);  // near the inside edge
+    EXPECT_TRUE(near(px(inner, 20, 20), QColor(0, 0, 255), 10));
+    EXPECT_EQ(px(inner, 5, 20).alpha(), 0);     // nothing outside
+}
+
+TEST(Filters, BevelLightsTheEdgesFacingTheLight) {
+    BevelFilter b;
+    b.highlightColor = kWhite;
+    b.shadowColor = kBlack;
+    b.blurX = b.blurY = 2;
+    b.distance = 3;
+    b.angle = 0.785398; // light from the top left
+    b.strength = 1;
+    b.inner = true;
+    QImage img = block(QColor(128, 128, 128), 20);
+    applyFilters(img, {b}, 1);
+    EXPECT_GT(px(img, 11, 11).red(), 170);
+    EXPECT_LT(px(img, 28, 28).red(), 90);
+    EXPECT_TRUE(near(px(img, 20, 20), QColor(128, 128, 128), 4));
+}
+
+TEST(Filters, ColorMatrixSwapsChannels) {
+    ColorMatrixFilter f;
+    f.matrix = {0, 0, 1, 0, 0, /**/ 0, 1, 0, 0, 0, /**/ 1, 0, 0, 0, 0, /**/ 0, 0, 0, 1, 0};
+    QImage img = solidImage(2, 2, QColor(200, 100, 50, 128));
+    applyFilters(img, {f}, 1);
+    EXPECT_TRUE(near(px(img, 0, 0), QColor(50, 100, 200, 128), 3));
+}
+
+TEST(Filters, ConvolutionAveragesNeighbours) {
+    ConvolutionFilter f;
+    f.matrixX = f.matrixY = 3;
+    f.matrix = std::vector<float>(9, 1);
+    f.divisor = 9;
+    f.clamp = true;
+    f.preserveAlpha = true;
+    QImage img = solidImage(3, 3, Qt::black);
+    img.setPixel(1, 1, qRgb(255, 255, 255));
+    applyFilters(img, {f}, 1);
+    EXPECT_TRUE(near(px(img, 0, 0), QColor(28, 28, 28), 2));
+    EXPECT_TRUE(near(px(img, 1, 1), QColor(28, 28, 28), 2));
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+// Shape compilation: fill sides, contour joining, style groups, strokes and morphs.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "RenderFixtures.h"
+
+using namespace yx::render;
+using namespace yx::render::fixtures;
+
+namespace {
+
+const QColor kNone(0, 0, 0, 0);
+
+// Two squares sharing an edge, each edge its own piece and out of order: the shared edge has
+// the left square on its right side (fill1) and the right square on its left (fill0).
+TEST(ShapeFill, EdgesBelongToBothSidesWhateverTheirOrder) {
+    Records r;
+    r.move(100, 0, 2, 1).to(100, 100)    // shared edge, walking down
+        .move(200, 100, 0, 2).to(100, 100) // right square bottom, walking west
+        .move(0, 100, 0, 1).to(0, 0)       // left square left side, walking north
+        .move(100, 0, 0, 2).to(200, 0)     // right square top
+        .move(100, 100, 0, 1).to(0, 100)   // left square bottom
+        .move(200, 0, 0, 2).to(200, 100)   // right square right side
+        .move(0, 0, 0, 1).to(100, 0);      // left square top
+    const auto shape = compileShape(makeShape({{solid(kRed), solid(kBlue)}, {}}, r));
+    const QImage img = draw(shape, 220, 120);
+    EXPECT_TRUE(near(px(img, 50, 50), q(kRed)));
+    EXPECT_TRUE(near(px(img, 150, 50), q(kBlue)));
+    // No seam of background along the shared edge.
+    EXPECT_TRUE(near(px(img, 99, 50), q(kRed)));
+    EXPECT_TRUE(near(px(img, 100, 50), q(kBlue)));
+    EXPECT_TRUE(near(px(img, 210, 50), kNone));
+}
+
+TEST(ShapeFill, InnerContourWithFillOnTheOtherSideIsAHole) {
+    Records r;
+    r.rect(0, 0, 200, 200, 0, 1);
+    // Traced clockwise, the hole has the ring on its left: fill0.
+    r.rect(50, 50, 100, 100, 1, 0);
+    const QImage img = draw(compileShape(makeShape({{solid(kGreen)}, {}}, r)), 200, 200);
+    EXPECT_TRUE(near(px(img, 25, 100), q(kGreen)));
+    EXPECT_TRUE(near(px(img, 100, 100), kNone));
+}
+
+TEST(ShapeFill, CounterClockwiseContourWithFill0FillsLikeClockwiseWithFill1) {
+    Records cw, ccw;
+    cw.rect(10, 10, 50, 50, 0, 1);
+    ccw.move(10, 10, 1, 0).to(10, 60).to(60, 60).to(60, 10).to(10, 10);
+    for (const Records* r : {&cw, &ccw}) {
+        const QImage img = draw(compileShape(makeShape({{solid(kBlue)}, {}}, *r)), 70, 70);
+        EXPECT_TRUE(near(px(img, 35, 35), q(kBlue)));
+        EXPECT_TRUE(near(px(img, 65, 35), kNone));
+    }
+}
+
+TEST(ShapeFill, CurvedEdgesBoundTheFill) {
+    Records r;
+    // A half disc: straight top, curve below through (50, 100) at its apex.
+    r.move(0, 0, 0, 1).to(100, 0).curve(100, 100, 50, 100).curve(0, 100, 0, 0);
+    const QImage img = draw(compileShape(makeShape({{solid(kRed)}, {}}, r)), 110, 110);
+    EXPECT_TRUE(near(px(img, 50, 50), q(kRed)));
+    EXPECT_TRUE(near(px(img, 50, 95), q(kRed)));
+    EXPECT_TRUE(near(px(img, 97, 97), kNone)); // outside the curve, inside its control box
+}
+
+TEST(ShapeFill, OpenContourIsClosedStraight) {
+    Records r;
+    r.move(0, 0, 0, 1).to(100, 0).to(100, 100); // never returns to the start
+    const QImage img = draw(compileShape(makeShape({{solid(kRed)}, {}}, r)), 110, 110);
+    EXPECT_TRUE(near(px(img, 80, 20), q(kRed)));
+    EXPECT_TRUE(near(px(img, 20, 80), kNone));
+}
+
+TEST(ShapeFill, OutOfRangeStyleIndexDrawsNothing) {
+    Records r;
+    r.rect(0, 0, 50, 50, 0, 7, 9);
+    const QImage img = draw(compileShape(makeShape({{solid(kRed)}, {line(20, kBlack)}}, r)),
+                            60, 60);
+    EXPECT_TRUE(near(px(img, 25, 25), kNone));
+}
+
+TEST(ShapeFill, NewStylesStartALayerDrawnAboveTheFirst) {
+    Records r;
+    r.rect(0, 0, 100, 100, 0, 1);
+    // Index 1 after the new styles means the new array's first fill.
+    r.styles({{solid(kBlue)}, {}}, {}, 1).rect(50, 0, 100, 100, {}, {});
+    const auto shape = compileShape(makeShape({{solid(kRed)}, {}}, r));
+    ASSERT_EQ(shape.layers.size(), 2u);
+    const QImage img = draw(shape, 160, 110);
+    EXPECT_TRUE(near(px(img, 25, 50), q(kRed)));
+    EXPECT_TRUE(near(px(img, 75, 50), q(kBlue)));
+    EXPECT_TRUE(near(px(img, 125, 50), q(kBlue)));
+}
+
+TEST(ShapeFill, FillsOfAGroupAreDrawnBeneathItsStrokes) {
+    Records r;
+    r.move(0, 50, 0, 0, 1).to(100, 50);   // a stroke first in the records
+    r.rect(0, 0, 100, 100, 0, 1, 0);      // then a fill over the same place
+    const auto shape =
+        compileShape(makeShape({{solid(kRed)}, {line(200, kBlue)}}, r));
+    const QImage img = draw(shape, 110, 110);
+    EXPECT_TRUE(near(px(img, 50, 50), q(kBlue)));
+    EXPECT_TRUE(near(px(img, 50, 20), q(kRed)));
+}
+
+TEST(ShapeFill, WindingRuleFlagFillsOverlaps) {
+    Records r;
+    r.rect(0, 0, 100, 100, 0, 1).rect(50, 0, 100, 100, 0, 1);
+    auto def = makeShape({{solid(kRed)}, {}}, r, 4);
+    EXPECT_TRUE(near(px(draw(compileShape(def), 160, 110), 75, 50), kNone)); // even-odd
+    def.usesFillWindingRule = true;
+    EXPECT_TRUE(near(px(draw(compileShape(def), 160, 110), 75, 50), q(kRed)));
+}
+
+// Stroke width on the device: (width in twips, device scale, expected covered rows).
+struct WidthCase {
+    uint16_t widthTwips;
+    double scale;
+    int firstRow, lastRow; // rows fully covered around y = 20.5 device pixels
+};
+
+class StrokeWidth : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(StrokeWidth, CoversExpectedRows) {
+    const auto c = GetParam();
+    // A horizontal line whose centre is on the middle of device row 20.
+    StyleChangeRecord start;
+    start.lineStyle = 1;
+    start.moveTo = Point{0, int32_t(std::lround(410 / c.scale))};
+    DefineShape def = makeShape({{}, {line(c.widthTwips, kBlack)}}, Records{});
+    def.shape.records = {start, StraightEdgeRecord{int32_t(2000 / c.scale), 0}};
+    const QImage img = draw(compileShape(def), 120, 40, {}, {}, QTransform::fromScale(c.scale, c.scale));
+    for (int y = c.firstRow; y <= c.lastRow; ++y)
+        EXPECT_GT(px(img, 50, y).alpha(), 200) << "row " << y;
+    EXPECT_LT(px(img, 50, c.firstRow - 1).alpha(), 60);
+    EXPECT_LT(px(img, 50, c.lastRow + 1).alpha(), 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shape, StrokeWidth,
+    ::testing::Values(WidthCase{0, 1, 20, 20},   // hairline: one pixel
+                      WidthCase{5, 1, 20, 20},   // thinner than a pixel: still one
+                      WidthCase{60, 1, 19, 21},  // 3 px
+                      WidthCase{20, 3, 19, 21},  // 1 px scaled by 3
+                      WidthCase{0, 4, 20, 20})); // hairlines do not scale
+
+TEST(Stroke, CapsExtendOrStopAtTheEnds) {
+    auto lineWithCap = [](CapStyle cap) {
+        LineStyle l = line(200, kBlack); // 10 px
+        l.extended = true;
+        l.startCap = l.endCap = cap;
+        Records r;
+        r.move(20, 20, {}, {}, 1).to(60, 20);
+        DefineShape def = makeShape({{}, {l}}, r, 4);
+        return draw(compileShape(def), 80, 40);
+    };
+    const QImage none = lineWithCap(CapStyle::None), square = lineWithCap(CapStyle::Square),
+                 round = lineWithCap(CapStyle::Round);
+    EXPECT_EQ(px(none, 17, 20).alpha(), 0);
+    EXPECT_GT(px(square, 15, 15).alpha(), 200); // square corner
+    EXPECT_GT(px(round, 17, 20).alpha(), 200);
+    EXPECT_LT(px(round, 15, 15).alpha(), 30);   // round: the corner is cut
+}
+
+TEST(Stroke, ClosedContourGetsAJoinNotCaps) {
+    LineStyle l = line(200, kBlack);
+    l.extended = true;
+    l.startCap = l.endCap = CapStyle::None;
+    l.join = JoinStyle::Miter;
+    l.miterLimit = 3;
+    Records r;
+    r.rect(20, 20, 40, 40, {}, {}, 1);
+    const QImage img = draw(compileShape(makeShape({{}, {l}}, r, 4)), 80, 80);
+    EXPECT_GT(px(img, 16, 16).alpha(), 200); // mitred corner where the contour closes
+}
+
+TEST(Stroke, ColourTransformApplies) {
+    Records r;
+    r.move(0, 10, {}, {}, 1).to(50, 10);
+    ColorTransform cx;
+    cx.multR = 0;
+    cx.addG = 255;
+    const QImage img = draw(compileShape(makeShape({{}, {line(100, kRed)}}, r)), 60, 20, cx);
+    EXPECT_TRUE(near(px(img, 25, 10), QColor(0, 255, 0)));
+}
+
+TEST(HitTest, InsideFillAndOnStrokeOnly) {
+    Records r;
+    r.rect(0, 0, 100, 100, 0, 1).move(200, 50, 0, 0, 1).to(300, 50);
+    auto def = makeShape({{solid(kRed)}, {line(100, kBlack)}}, r);
+    def.bounds = {0, 6000, 0, 2000};
+    const auto shape = compileShape(def);
+    EXPECT_TRUE(hitTest(shape, QPointF(1000, 1000)));
+    EXPECT_TRUE(hitTest(shape, QPointF(5000, 1010)));
+    EXPECT_FALSE(hitTest(shape, QPointF(5000, 1500)));
+    EXPECT_FALSE(hitTest(shape, QPointF(3000, 1000)));
+}
+
+// A morph from a red 20 px square at the left to a blue 60 px square at the right.
+DefineMorphShape squareMorph() {
+    DefineMorphShape m;
+    MorphFillStyle f;
+    f.startColor = kRed;
+    f.endColor = kBlue;
+    m.fillStyles = {f};
+    Records start, end;
+    start.rect(0, 0, 20, 20, 0, 1);
+    end.move(100, 0).to(160, 0).to(160, 60).to(100, 60).to(100, 0);
+    m.startEdges = start.get();
+    m.endEdges = end.get();
+    m.startBounds = {0, 400, 0, 400};
+    m.endBounds = {2000, 3200, 0, 1200};
+    return m;
+}
+
+TEST(Morph, EndsAndMiddleInterpolateEdgesAndColours) {
+    const auto m = squareMorph();
+    const QImage s = draw(compileMorph(m, 0), 170, 70);
+    EXPECT_TRUE(near(px(s, 10, 10), q(kRed)));
+    EXPECT_TRUE(near(px(s, 30, 10), kNone));
+
+    const QImage e = draw(compileMorph(m, 65535), 170, 70);
+    EXPECT_TRUE(near(px(e, 10, 10), kNone));
+    EXPECT_TRUE(near(px(e, 150, 50), q(kBlue)));
+
+    // Halfway: x 50..90, y 0..40, colour half red half blue.
+    const auto mid = compileMorph(m, 32768);
+    const QImage h = draw(mid, 170, 70);
+    EXPECT_TRUE(near(px(h, 52, 38), QColor(127, 0, 128), 2));
+    EXPECT_TRUE(near(px(h, 47, 20), kNone));
+    EXPECT_TRUE(near(px(h, 92, 20), kNone));
+    EXPECT_NEAR(mid.bounds.left(), 1000, 1);
+    EXPECT_NEAR(mid.bounds.width(), 800, 1);
+}
+
+TEST(Morph, StraightEdgeMorphsIntoCurve) {
+    DefineMorphShape m;
+    MorphFillStyle f;
+    f.startColor = f.endColor = kGreen;
+    m.fillStyles = {f};
+    Records start, end;
+    start.move(0, 0, 0, 1).to(100, 0).to(100, 100).to(0, 100).to(0, 0);
+    // The bottom edge bows down to y = 150 at its middle (control at y = 200).
+    end.move(0, 0).to(100, 0).to(100, 100).curve(50, 200, 0, 100).to(0, 0);
+    m.startEdges = start.get();
+    m.endEdges = end.get();
+    EXPECT_TRUE(near(px(draw(compileMorph(m, 0), 110, 210), 50, 120), kNone));
+    EXPECT_TRUE(near(px(draw(compileMorph(m, 65535), 110, 210), 50, 140), q(kGreen)));
+}
+
+TEST(Morph, LineWidthAndColourInterpolate) {
+    DefineMorphShape m;
+    MorphLineStyle l;
+    l.startWidth = 20;
+    l.endWidth = 220;
+    l.startColor = kBlack;
+    l.endColor = kWhite;
+    m.lineStyles = {l};
+    Records start, end;
+    start.move(0, 20, {}, {}, 1).to(100, 20);
+    end.move(0, 20).to(100, 20);
+    m.startEdges = start.get();
+    m.endEdges = end.get();
+    const auto mid = compileMorph(m, 32768);
+    ASSERT_EQ(mid.layers.size(), 1u);
+    EXPECT_EQ(mid.layers[0].strokes.at(0).style.width, 120);
+    EXPECT_TRUE(near(px(draw(mid, 110, 40), 50, 20), QColor(128, 128, 128), 2));
+}
+
+} // namespace

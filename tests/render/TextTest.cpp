@@ -1,0 +1,212 @@
+// Static text from embedded glyphs (DefineFont 1-3 units), device-font text, edit text.
+
+#include <gtest/gtest.h>
+
+#include "RenderFixtures.h"
+#include "engine/render/Text.h"
+
+using namespace yx::render;
+using namespace yx::render::fixtures;
+
+namespace {
+
+// One square glyph sitting on the baseline, half an em wide and tall, in `units` per em.
+DefineFont squareFont(int version) {
+    const int k = version >= 3 ? 20 : 1; // DefineFont3 glyphs are in 1/20 units
+    DefineFont f;
+    f.id = 1;
+    f.version = uint8_t(version);
+    Shape glyph;
+    StyleChangeRecord start;
+    start.moveTo = Point{0, -512 * k};
+    start.fillStyle1 = 1;
+    glyph.records = {start, StraightEdgeRecord{512 * k, 0}, StraightEdgeRecord{0, 512 * k},
+                     StraightEdgeRecord{-512 * k, 0}, StraightEdgeRecord{0, -512 * k}};
+    f.glyphs = {glyph};
+    f.codeTable = {'A'};
+    return f;
+}
+
+DefineText squareText(RGBA color, int heightPx) {
+    DefineText t;
+    t.version = 2;
+    TextRecord r;
+    r.fontId = 1;
+    r.textHeight = uint16_t(heightPx * 20);
+    r.color = color;
+    r.xOffset = 10 * 20;
+    r.yOffset = 50 * 20;
+    r.glyphs = {{0, 30 * 20}, {0, 30 * 20}};
+    t.records = {r};
+    return t;
+}
+
+QImage drawTextImage(const DefineText& text, const CompiledFont& font, int w = 100, int h = 70) {
+    RenderContext ctx;
+    ctx.fonts = [&font](uint16_t id) { return id == 1 ? &font : nullptr; };
+    QImage img = blank(w, h);
+    QPainter p(&img);
+    drawText(p, text, QTransform::fromScale(0.05, 0.05), {}, ctx);
+    p.end();
+    return img;
+}
+
+class GlyphUnits : public ::testing::TestWithParam<int> {};
+
+TEST_P(GlyphUnits, GlyphsScaleToTextHeightAndFollowAdvances) {
+    const CompiledFont font = compileFont(squareFont(GetParam()), nullptr, 10);
+    // 40 px text: the half-em square is 20 px, from x 10 and ending on the baseline y 50.
+    const QImage img = drawTextImage(squareText(kRed, 40), font);
+    EXPECT_TRUE(near(px(img, 20, 40), q(kRed)));
+    EXPECT_TRUE(near(px(img, 20, 25), QColor(0, 0, 0, 0)));
+    EXPECT_TRUE(near(px(img, 35, 40), QColor(0, 0, 0, 0)));
+    EXPECT_TRUE(near(px(img, 50, 40), q(kRed))); // second glyph, one advance on
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, GlyphUnits, ::testing::Values(1, 2, 3));
+
+TEST(Text, MatrixColourAndTransformApply) {
+    const CompiledFont font = compileFont(squareFont(2), nullptr, 10);
+    DefineText t = squareText(RGBA{0, 0, 255, 128}, 40);
+    t.matrix.translateX = 40 * 20;
+    ColorTransform cx;
+    cx.multA = 2;
+    const QImage img = [&] {
+        RenderContext ctx;
+        ctx.fonts = [&font](uint16_t) { return &font; };
+        QImage i = blank(140, 70);
+        QPainter p(&i);
+        drawText(p, t, QTransform::fromScale(0.05, 0.05), cx, ctx);
+        return i;
+    }();
+    EXPECT_TRUE(near(px(img, 20, 40), QColor(0, 0, 0, 0)));
+    EXPECT_TRUE(near(px(img, 60, 40), QColor(0, 0, 255, 255)));
+}
+
+TEST(Text, RecordsKeepFontColourAndPositionUntilChanged) {
+    const CompiledFont font = compileFont(squareFont(2), nullptr, 10);
+    DefineText t = squareText(kRed, 40);
+    TextRecord second; // only a new y: font, colour and x carry over
+    second.yOffset = 80 * 20;
+    second.glyphs = {{0, 600}};
+    t.records.push_back(second);
+    const QImage img = drawTextImage(t, font, 100, 100);
+    EXPECT_TRUE(near(px(img, 80, 70), q(kRed))); // x = 10 + 2 advances of 30
+}
+
+TEST(Text, DeviceFontDrawsCharactersFromTheCodeTable) {
+    DefineFont f;
+    f.id = 1;
+    f.version = 2;
+    f.name = "_sans";
+    f.codeTable = {'W'};
+    const CompiledFont font = compileFont(f, nullptr, 10);
+    EXPECT_FALSE(font.hasGlyphs());
+    DefineText t = squareText(kBlack, 40);
+    t.records[0].glyphs = {{0, 40 * 20}};
+    const QImage img = drawTextImage(t, font);
+    int inked = 0, outside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const bool ink = px(img, x, y).alpha() > 128;
+            const bool inBox = x >= 8 && x < 55 && y >= 15 && y <= 52;
+            inked += ink && inBox;
+            outside += ink && !inBox;
+        }
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST(Text, FontInfoSuppliesNameAndCodes) {
+    DefineFont f = squareFont(1);
+    f.codeTable.clear();
+    DefineFontInfo info;
+    info.name = std::string("Arial\0", 6);
+    info.bold = true;
+    info.codeTable = {'Z'};
+    const CompiledFont font = compileFont(f, &info, 6);
+    EXPECT_EQ(font.name, "Arial");
+    EXPECT_TRUE(font.bold);
+    ASSERT_EQ(font.codes.size(), 1u);
+    EXPECT_EQ(font.codes[0], 'Z');
+}
+
+TEST(Text, GlyphIndexPastTheFontIsSkipped) {
+    const CompiledFont font = compileFont(squareFont(2), nullptr, 10);
+    DefineText t = squareText(kRed, 40);
+    t.records[0].glyphs = {{5, 600}, {0, 600}};
+    const QImage img = drawTextImage(t, font);
+    EXPECT_TRUE(near(px(img, 20, 40), QColor(0, 0, 0, 0)));
+    EXPECT_TRUE(near(px(img, 50, 40), q(kRed)));
+}
+
+DefineEditText field(bool border) {
+    DefineEditText e;
+    e.bounds = {0, 200 * 20, 0, 60 * 20};
+    e.hasFont = true;
+    e.fontId = 1;
+    e.fontHeight = 20 * 20;
+    e.hasTextColor = true;
+    e.textColor = kBlack;
+    e.border = border;
+    return e;
+}
+
+QImage drawField(const DefineEditText& e, const QString& text, const CompiledFont& font) {
+    RenderContext ctx;
+    ctx.fonts = [&font](uint16_t) { return &font; };
+    QImage img = blank(220, 80);
+    QPainter p(&img);
+    drawEditText(p, e, text, QTransform::fromScale(0.05, 0.05), {}, ctx);
+    return img;
+}
+
+int inkInRows(const QImage& img, int y0, int y1, QColor paper = QColor(0, 0, 0, 0)) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 3; x < 195; ++x) { // inside the border
+            const QColor c = px(img, x, y);
+            n += c.alpha() > 128 && !near(c, paper, 40);
+        }
+    return n;
+}
+
+TEST(EditText, BorderAndSingleLine) {
+    DefineFont f;
+    f.name = "_sans";
+    const CompiledFont font = compileFont(f, nullptr, 10);
+    const QImage img = drawField(field(true), "Hi\nthere", font);
+    EXPECT_TRUE(near(px(img, 150, 50), QColor(255, 255, 255))); // background
+    EXPECT_TRUE(near(px(img, 0, 30), QColor(0, 0, 0), 60));     // border
+    EXPECT_GT(inkInRows(img, 2, 26, QColor(255, 255, 255)), 20);
+    EXPECT_EQ(inkInRows(img, 30, 58, QColor(255, 255, 255)), 0); // not multiline
+}
+
+TEST(EditText, MultilineWrapsWords) {
+    DefineFont f;
+    f.name = "_sans";
+    const CompiledFont font = compileFont(f, nullptr, 10);
+    DefineEditText e = field(false);
+    e.multiline = e.wordWrap = true;
+    const QImage img = drawField(e, "wrap these words across lines please", font);
+    EXPECT_GT(inkInRows(img, 2, 26), 20);
+    EXPECT_GT(inkInRows(img, 28, 52), 20);
+}
+
+TEST(EditText, EmbeddedGlyphsWhenTheFieldUsesOutlines) {
+    DefineFont f = squareFont(2);
+    FontLayout layout;
+    layout.ascent = 900;
+    layout.descent = 124;
+    layout.advances = {600};
+    f.layout = layout;
+    const CompiledFont font = compileFont(f, nullptr, 10);
+    DefineEditText e = field(false);
+    e.useOutlines = true;
+    // 20 px text: ascent 17.6 px below the 2 px gutter; the square is 10 px on the baseline.
+    const QImage img = drawField(e, "A", font);
+    EXPECT_GT(px(img, 7, 15).alpha(), 200);
+    EXPECT_EQ(px(img, 7, 5).alpha(), 0);
+}
+
+} // namespace
