@@ -124,6 +124,8 @@ DecodeResult decodeAdpcm(std::span<const uint8_t> data, bool stereo)
     // Fewer bits than a header or a code are padding to the byte boundary; more is damage.
     if (in.left() >= 8)
         r.error = "ADPCM data ends inside a packet header";
+    else if (r.samples.empty())
+        r.error = "ADPCM data without a packet";
     return r;
 }
 

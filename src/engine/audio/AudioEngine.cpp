@@ -61,6 +61,7 @@ void AudioEngine::setFrameRate(double fps)
     std::lock_guard lock(mutex_);
     if (fps > 0)
         fps_ = fps;
+    mixer_.setStreamFrameRate(fps_);
 }
 
 void AudioEngine::registerSound(SoundId id, const format::DefineSound& sound)
@@ -148,7 +149,7 @@ std::optional<SoundInstanceState> AudioEngine::instanceState(SoundInstance insta
 void AudioEngine::streamHead(TimelineKey timeline, const format::SoundStreamHead& head)
 {
     std::lock_guard lock(mutex_);
-    mixer_.setStream(timeline, head);
+    mixer_.setStream(timeline, head).setFrameRate(fps_);
 }
 
 void AudioEngine::streamBlock(TimelineKey timeline, int frame, const format::SoundStreamBlock& block)
@@ -157,7 +158,7 @@ void AudioEngine::streamBlock(TimelineKey timeline, int frame, const format::Sou
     StreamChannel* s = mixer_.stream(timeline);
     if (!s)
         return; // a block without a head: nothing says how to decode it
-    const std::string error = s->block(frame, block);
+    const std::string error = s->block(frame, block, lag_);
     if (!error.empty())
         log("stream block of frame " + std::to_string(frame) + " dropped: " + error);
 }
@@ -179,7 +180,7 @@ std::optional<double> AudioEngine::streamFrame(TimelineKey timeline) const
 {
     std::lock_guard lock(mutex_);
     const StreamChannel* s = mixer_.stream(timeline);
-    return s ? s->heardFrame(fps_, lag_) : std::nullopt;
+    return s ? s->targetFrame(fps_, lag_) : std::nullopt;
 }
 
 } // namespace yx::audio

@@ -156,6 +156,12 @@ void Mixer::stopStreams()
         s->stop();
 }
 
+void Mixer::setStreamFrameRate(double fps)
+{
+    for (auto& [key, s] : streams_)
+        s->setFrameRate(fps);
+}
+
 void Mixer::clear()
 {
     stopEvents();

@@ -46,6 +46,7 @@ public:
     StreamChannel& setStream(TimelineKey timeline, const format::SoundStreamHead& head);
     void removeStream(TimelineKey timeline);
     void stopStreams();
+    void setStreamFrameRate(double framesPerSecond);
     void clear(); // every voice and stream; gains stay
 
     void render(int16_t* stereoOut, size_t frames);

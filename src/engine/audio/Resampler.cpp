@@ -12,6 +12,13 @@ Resampler::Resampler(Rate2 source, int channels)
 void Resampler::process(std::span<const int16_t> in, std::vector<int16_t>& out)
 {
     const size_t frames = in.size() / size_t(channels_);
+    if (step_ == period_) { // already at the output rate: no interpolation, no delay
+        for (size_t f = 0; f < frames; ++f) {
+            out.push_back(in[f * size_t(channels_)]);
+            out.push_back(in[f * size_t(channels_) + size_t(channels_ - 1)]);
+        }
+        return;
+    }
     out.reserve(out.size() + (frames * size_t(period_) / size_t(step_) + 2) * 2);
     for (size_t f = 0; f < frames; ++f) {
         int16_t cur[2];
@@ -21,9 +28,9 @@ void Resampler::process(std::span<const int16_t> in, std::vector<int16_t>& out)
             prev_[0] = cur[0];
             prev_[1] = cur[1];
             havePrev_ = true;
-            phase_ = 0;
-            continue;
         }
+        // Interpolate from the previous input towards this one: one input of delay, but
+        // nothing is held back at the end of a block, so a stream never waits on the next.
         while (phase_ < period_) {
             for (int c = 0; c < 2; ++c)
                 out.push_back(int16_t(prev_[c] + int64_t(cur[c] - prev_[c]) * phase_ / period_));
@@ -35,25 +42,11 @@ void Resampler::process(std::span<const int16_t> in, std::vector<int16_t>& out)
     }
 }
 
-void Resampler::flush(std::vector<int16_t>& out)
-{
-    if (!havePrev_)
-        return;
-    while (phase_ < period_) {
-        out.push_back(prev_[0]);
-        out.push_back(prev_[1]);
-        phase_ += step_;
-    }
-    havePrev_ = false;
-    phase_ = 0;
-}
-
 Clip toClip(const PcmBlock& pcm)
 {
     Clip clip;
     Resampler r(pcm.rate, pcm.channels);
     r.process(pcm.samples, clip.samples);
-    r.flush(clip.samples);
     return clip;
 }
 

@@ -14,9 +14,8 @@ class Resampler {
 public:
     explicit Resampler(Rate2 source = {}, int channels = 2);
 
+    // N input frames give N * 44100 / rate output frames over time (the fraction carried on).
     void process(std::span<const int16_t> interleaved, std::vector<int16_t>& stereoOut);
-    // Emits what the last input sample still covers (end of a whole sound), then starts afresh.
-    void flush(std::vector<int16_t>& stereoOut);
 
     Rate2 source() const { return Rate2{step_}; }
     int channels() const { return channels_; }
@@ -30,7 +29,7 @@ private:
     bool havePrev_ = false;
 };
 
-// Whole-sound convenience: resample and flush.
+// Whole-sound convenience.
 Clip toClip(const PcmBlock& pcm);
 
 } // namespace yx::audio

@@ -113,6 +113,15 @@ void StreamDecoder::restart(bool atFirstBlock)
     silenceRemainder_ = 0;
 }
 
+uint64_t StreamDecoder::catchUpFrames() const
+{
+    if (SoundFormat(head_.format) != SoundFormat::Mp3)
+        return 0;
+    const Rate2 rate = Rate2::swfCode(head_.rate);
+    const uint64_t mp3Frame = head_.rate == 3 ? 1152 : 576; // MPEG-1 at 44 kHz, else MPEG-2/2.5
+    return mp3Frame * 2 * kOutputRate / uint64_t(rate.value);
+}
+
 void StreamDecoder::appendSilence(uint32_t frames, Rate2 rate, std::vector<int16_t>& out)
 {
     const uint64_t scaled = uint64_t(frames) * 2 * kOutputRate + silenceRemainder_;

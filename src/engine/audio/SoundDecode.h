@@ -38,6 +38,9 @@ public:
     std::string decode(const format::SoundStreamBlock& block, std::vector<int16_t>& stereoOut);
 
     const format::SoundStreamHead& head() const { return head_; }
+    // Output frames a stream must be held back at its start so that it never runs dry:
+    // MP3 blocks carry whole MP3 frames and so run up to one MP3 frame behind the ideal.
+    uint64_t catchUpFrames() const;
 
 private:
     void appendSilence(uint32_t sourceFrames, Rate2 rate, std::vector<int16_t>& out);

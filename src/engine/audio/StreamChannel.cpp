@@ -1,6 +1,7 @@
 #include "engine/audio/StreamChannel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace yx::audio {
 namespace {
@@ -12,7 +13,12 @@ constexpr uint64_t kEndedAfterFrames = uint64_t(kOutputRate);
 
 StreamChannel::StreamChannel(const format::SoundStreamHead& head) : decoder_(head) {}
 
-std::string StreamChannel::block(int frame, const format::SoundStreamBlock& b)
+void StreamChannel::setFrameRate(double fps)
+{
+    frameShare_ = fps > 0 ? uint64_t(std::ceil(kOutputRate / fps)) : 0;
+}
+
+std::string StreamChannel::block(int frame, const format::SoundStreamBlock& b, int64_t lag)
 {
     if (!sawFirstBlock_) {
         sawFirstBlock_ = true;
@@ -25,6 +31,9 @@ std::string StreamChannel::block(int frame, const format::SoundStreamBlock& b)
         played_ = written_ = 0;
         startFrame_ = frame;
         playing_ = true;
+        hold_ = decoder_.catchUpFrames() + uint64_t(std::max<int64_t>(lag, 0));
+        queue_.assign(size_t(hold_) * 2, 0);
+        written_ = hold_;
     }
     lastFrame_ = frame;
 
@@ -42,11 +51,17 @@ std::string StreamChannel::block(int frame, const format::SoundStreamBlock& b)
     }
     queue_.insert(queue_.end(), pcm.begin() + std::ptrdiff_t(from * 2), pcm.end());
     written_ += frames - from;
+    // Sound beyond the hold-back and this frame's share is surplus (ADPCM pad bits that
+    // decode as samples, a device slower than the frame clock): drop the oldest so the
+    // sound does not drift behind the picture. The device's lag is allowed as slack, as
+    // its pulls come in bursts.
     const size_t queued = queue_.size() / 2 - queueHead_;
-    if (queued > kMaxQueuedFrames) {
-        const size_t drop = queued - kMaxQueuedFrames;
+    const uint64_t deviceSlack = hold_ - decoder_.catchUpFrames();
+    const uint64_t limit = hold_ + frameShare_ + frameShare_ / 4 + deviceSlack;
+    if (frameShare_ > 0 && queued > std::min<uint64_t>(limit, kMaxQueuedFrames)) {
+        const size_t drop = queued - size_t(hold_ + frameShare_);
         queueHead_ += drop;
-        played_ += drop;
+        written_ -= drop;
     }
     return error;
 }
@@ -71,14 +86,15 @@ void StreamChannel::mixInto(int32_t* acc, size_t frames)
     played_ += frames;
 }
 
-std::optional<double> StreamChannel::heardFrame(double fps, int64_t lag) const
+std::optional<double> StreamChannel::targetFrame(double fps, int64_t lag) const
 {
     if (!playing_ || fps <= 0)
         return std::nullopt;
     if (played_ > written_ + kEndedAfterFrames)
         return std::nullopt;
-    const int64_t heard = std::max<int64_t>(0, int64_t(played_) - std::max<int64_t>(lag, 0));
-    return startFrame_ + double(heard) * fps / kOutputRate;
+    // What the device has played since the start is the time since the start.
+    const int64_t elapsed = std::max<int64_t>(0, int64_t(played_) - std::max<int64_t>(lag, 0));
+    return startFrame_ + double(elapsed) * fps / kOutputRate;
 }
 
 } // namespace yx::audio

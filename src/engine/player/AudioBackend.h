@@ -11,9 +11,10 @@
 //  - streamStop() when the timeline stops (stop(), gotoAndStop, StopPlay, end of movie):
 //    the stream's sound stops at once. The next streamBlock() starts it again.
 //  - streamRemove() when a sprite instance with a stream leaves the stage.
-//  - streamFrame() tells where the stream's sound is now, in frames of the movie, so the
-//    player can keep the picture with the sound: when it says the sound is ahead of the
-//    timeline by more than a frame, run frames without drawing until it is not.
+//  - streamFrame() tells which frame the timeline should be at for its stream sound to flow,
+//    measured by the sound device's clock, so the player can keep the picture with the
+//    sound: when it is ahead of the timeline by more than a frame, run frames without
+//    drawing (their tags and blocks still run) until it is not.
 
 #include <cstdint>
 #include <optional>
@@ -71,8 +72,8 @@ public:
     virtual void streamBlock(TimelineKey timeline, int frame, const format::SoundStreamBlock& block) = 0;
     virtual void streamStop(TimelineKey timeline) = 0;
     virtual void streamRemove(TimelineKey timeline) = 0;
-    // The frame (0-based, fractional) whose sound is being heard now on that timeline's
-    // stream; nullopt when no stream sound is playing there, so the frame clock rules.
+    // The frame (0-based, fractional) that timeline should be at now by its stream sound;
+    // nullopt when no stream sound is playing there, so the frame clock rules.
     virtual std::optional<double> streamFrame(TimelineKey timeline) const = 0;
 };
 
