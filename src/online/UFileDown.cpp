@@ -282,24 +282,36 @@ bool TFileDown::Request(Method method, const QString& url, const Sink& sink) {
     QNetworkReply* r = reply.get();
     bool refused = false; // status outside 2xx, or the sink could not take the data
 
+    // Work is counted here as the body is taken: the reply's own progress signal is throttled
+    // and would miss a transfer that pauses.
+    qint64 running = 0;
     QObject::connect(r, &QNetworkReply::metaDataChanged, r, [this, r, &refused] {
         const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (!isSuccess(status)) {
-            refused = true;
-            r->abort();
+            // The body of an error or a redirect is not wanted. Qt reports the error itself
+            // right after this signal, so the abort waits its turn.
+            if (!refused) {
+                refused = true;
+                QMetaObject::invokeMethod(
+                    r, [r] { if (!r->isFinished()) r->abort(); }, Qt::QueuedConnection);
+            }
             return;
         }
         const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
         IdHTTPDownWorkBegin(length.isValid() ? length.toLongLong() : 0);
     });
-    QObject::connect(r, &QNetworkReply::readyRead, r, [r, &sink, &refused] {
-        if (!refused && !sink(r->readAll())) {
+    QObject::connect(r, &QNetworkReply::readyRead, r, [this, r, &sink, &refused, &running] {
+        if (refused)
+            return;
+        const QByteArray data = r->readAll();
+        if (!sink(data)) {
             refused = true;
             r->abort();
+            return;
         }
+        running += data.size();
+        IdHTTPDownWork(running);
     });
-    QObject::connect(r, &QNetworkReply::downloadProgress, r,
-                     [this](qint64 received, qint64) { IdHTTPDownWork(received); });
 
     QEventLoop loop;
     QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
