@@ -163,6 +163,69 @@ TEST_F(EngineTest, DamagedSoundIsLoggedOnceAndPlaysWhatDecoded)
     EXPECT_EQ(render(engine, 10)[0], 0);
 }
 
+TEST_F(EngineTest, SoundTransformsOfOwnersAndOfAll)
+{
+    // Left 10000, right 2000.
+    std::vector<int16_t> lr;
+    for (int i = 0; i < 100; ++i) {
+        lr.push_back(10000);
+        lr.push_back(2000);
+    }
+    auto d = defineSound(3, 3, true, true, 100, pcmBytes(lr, true));
+    engine.registerSound(1, d);
+    const player::TimelineKey clip = 77;
+    engine.startSoundFor(clip, 1, {});
+    engine.startSound(1, {}); // the root's
+
+    player::SoundTransform half;
+    half.volume = 50;
+    engine.setSoundTransform(clip, half);
+    auto out = render(engine, 1);
+    EXPECT_EQ(out[0], 15000);
+    EXPECT_EQ(out[1], 3000);
+
+    player::SoundTransform swap;
+    swap.leftToLeft = swap.rightToRight = 0;
+    swap.leftToRight = swap.rightToLeft = 100;
+    engine.setSoundTransform(clip, swap);
+    out = render(engine, 1);
+    EXPECT_EQ(out[0], 12000);
+    EXPECT_EQ(out[1], 12000);
+
+    player::SoundTransform mute;
+    mute.volume = 0;
+    engine.setSoundTransform(player::kAllSounds, mute);
+    out = render(engine, 1);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 0);
+
+    player::SoundTransform negative;
+    negative.volume = -999;
+    engine.setSoundTransform(player::kAllSounds, negative);
+    EXPECT_EQ(render(engine, 1)[0], 0);
+
+    engine.setSoundTransform(player::kAllSounds, {});
+    engine.setSoundTransform(clip, {});
+    EXPECT_EQ(render(engine, 1)[0], 20000);
+}
+
+TEST_F(EngineTest, StreamFollowsItsTimelinesTransform)
+{
+    format::SoundStreamHead h;
+    h.format = 3;
+    h.rate = 3;
+    h.is16Bit = true;
+    h.samplesPerBlock = 100;
+    engine.streamHead(5, h);
+    engine.streamBlock(5, 0, {pcmBytes(std::vector<int16_t>(100, 8000), true)});
+    player::SoundTransform quarter;
+    quarter.volume = 25;
+    engine.setSoundTransform(5, quarter);
+    const auto out = render(engine, 10);
+    EXPECT_EQ(out[4], 2000);
+    EXPECT_EQ(out[5], 2000);
+}
+
 TEST_F(EngineTest, ResetForgetsSoundsButKeepsGains)
 {
     engine.registerSound(1, rampSound(1, 100, constant));

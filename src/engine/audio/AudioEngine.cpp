@@ -100,6 +100,17 @@ const Clip* AudioEngine::clipFor(SoundId id)
 
 SoundInstance AudioEngine::startSound(SoundId id, const format::SoundInfo& info)
 {
+    return startSoundFor(player::kRootTimeline, id, info);
+}
+
+void AudioEngine::setSoundTransform(TimelineKey owner, const player::SoundTransform& transform)
+{
+    std::lock_guard lock(mutex_);
+    mixer_.setTransform(owner, transform);
+}
+
+SoundInstance AudioEngine::startSoundFor(TimelineKey owner, SoundId id, const format::SoundInfo& info)
+{
     std::lock_guard lock(mutex_);
     if (info.syncStop) {
         mixer_.stopSound(id);
@@ -109,7 +120,7 @@ SoundInstance AudioEngine::startSound(SoundId id, const format::SoundInfo& info)
         return 0;
     if (info.syncNoMultiple && mixer_.isPlaying(id))
         return 0;
-    return mixer_.play(id, sounds_[id].clip, info);
+    return mixer_.play(id, sounds_[id].clip, info, owner);
 }
 
 void AudioEngine::stopSound(SoundId id)

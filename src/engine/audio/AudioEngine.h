@@ -36,6 +36,8 @@ public:
     void registerSound(SoundId id, const format::DefineSound& sound) override;
     bool registerMp3File(SoundId id, const std::vector<uint8_t>& file) override;
     SoundInstance startSound(SoundId id, const format::SoundInfo& info) override;
+    SoundInstance startSoundFor(TimelineKey owner, SoundId id, const format::SoundInfo& info) override;
+    void setSoundTransform(TimelineKey owner, const player::SoundTransform& transform) override;
     void stopSound(SoundId id) override;
     void stopInstance(SoundInstance instance) override;
     void stopAll() override;

@@ -50,10 +50,40 @@ void Mixer::setWaveOutVolume(uint32_t value)
     setChannelGains(uint16_t(value & 0xFFFF), uint16_t(value >> 16));
 }
 
-SoundInstance Mixer::play(SoundId sound, std::shared_ptr<const Clip> clip, const format::SoundInfo& info)
+void Mixer::setTransform(TimelineKey owner, const SoundTransform& t)
+{
+    if (t == SoundTransform{})
+        transforms_.erase(owner);
+    else
+        transforms_[owner] = t;
+}
+
+Mixer::Matrix Mixer::matrixFor(TimelineKey owner) const
+{
+    // Percent pairs to 1/65536 units; a negative volume is silence, not a phase flip.
+    auto toMatrix = [](const SoundTransform& t) {
+        const double v = std::max(t.volume, 0.0) / 100.0 * 65536.0 / 100.0;
+        auto q = [&](double pc) { return int64_t(std::clamp(pc * v, -1e12, 1e12)); };
+        return Matrix{q(t.leftToLeft), q(t.rightToLeft), q(t.leftToRight), q(t.rightToRight)};
+    };
+    Matrix m;
+    for (TimelineKey key : {player::kAllSounds, owner}) {
+        auto it = transforms_.find(key);
+        if (it == transforms_.end())
+            continue;
+        const Matrix t = toMatrix(it->second);
+        m = Matrix{(t.ll * m.ll + t.rl * m.lr) >> 16, (t.ll * m.rl + t.rl * m.rr) >> 16,
+                   (t.lr * m.ll + t.rr * m.lr) >> 16, (t.lr * m.rl + t.rr * m.rr) >> 16};
+    }
+    return m;
+}
+
+SoundInstance Mixer::play(SoundId sound, std::shared_ptr<const Clip> clip, const format::SoundInfo& info,
+                          TimelineKey owner)
 {
     Voice v;
     v.instance = nextInstance_++;
+    v.owner = owner;
     v.sound = sound;
     const size_t frames = clip ? clip->frames() : 0;
     v.clip = std::move(clip);
@@ -166,10 +196,12 @@ void Mixer::clear()
 {
     stopEvents();
     streams_.clear();
+    transforms_.clear();
 }
 
-void Mixer::mixVoice(Voice& v, int32_t* acc, size_t frames)
+void Mixer::mixVoice(Voice& v, int32_t* acc, size_t frames, const Matrix& m)
 {
+    const bool plain = m.identity();
     const int16_t* data = v.clip->samples.data();
     for (size_t i = 0; i < frames; ++i) {
         if (v.pos >= v.end) {
@@ -181,8 +213,15 @@ void Mixer::mixVoice(Voice& v, int32_t* acc, size_t frames)
         int l = kFullLevel, r = kFullLevel;
         if (!v.envelope.empty())
             envelopeAt(v.envelope, v.elapsed, l, r);
-        acc[2 * i] += int32_t(int64_t(data[2 * v.pos]) * l / kFullLevel);
-        acc[2 * i + 1] += int32_t(int64_t(data[2 * v.pos + 1]) * r / kFullLevel);
+        const int64_t sl = int64_t(data[2 * v.pos]) * l / kFullLevel;
+        const int64_t sr = int64_t(data[2 * v.pos + 1]) * r / kFullLevel;
+        if (plain) {
+            acc[2 * i] += int32_t(sl);
+            acc[2 * i + 1] += int32_t(sr);
+        } else {
+            acc[2 * i] += int32_t(std::clamp<int64_t>((m.ll * sl + m.rl * sr) >> 16, -(1 << 24), 1 << 24));
+            acc[2 * i + 1] += int32_t(std::clamp<int64_t>((m.lr * sl + m.rr * sr) >> 16, -(1 << 24), 1 << 24));
+        }
         ++v.pos;
         ++v.elapsed;
     }
@@ -192,15 +231,27 @@ void Mixer::render(int16_t* out, size_t frames)
 {
     acc_.assign(frames * 2, 0);
     for (Voice& v : voices_)
-        mixVoice(v, acc_.data(), frames);
+        mixVoice(v, acc_.data(), frames, matrixFor(v.owner));
     std::erase_if(voices_, [&](const Voice& v) {
         if (v.pos < v.end || v.passesLeft > 0)
             return false;
         retire(v);
         return true;
     });
-    for (auto& [key, s] : streams_)
-        s->mixInto(acc_.data(), frames);
+    for (auto& [key, s] : streams_) {
+        const Matrix m = matrixFor(key);
+        if (m.identity()) {
+            s->mixInto(acc_.data(), frames);
+            continue;
+        }
+        scratch_.assign(frames * 2, 0);
+        s->mixInto(scratch_.data(), frames);
+        for (size_t i = 0; i < frames; ++i) {
+            const int64_t l = scratch_[2 * i], r = scratch_[2 * i + 1];
+            acc_[2 * i] += int32_t(std::clamp<int64_t>((m.ll * l + m.rl * r) >> 16, -(1 << 24), 1 << 24));
+            acc_[2 * i + 1] += int32_t(std::clamp<int64_t>((m.lr * l + m.rr * r) >> 16, -(1 << 24), 1 << 24));
+        }
+    }
     for (size_t i = 0; i < frames; ++i) {
         const int64_t l = int64_t(acc_[2 * i]) * left_ / 65535;
         const int64_t r = int64_t(acc_[2 * i + 1]) * right_ / 65535;

@@ -19,6 +19,7 @@ namespace yx::audio {
 using player::SoundId;
 using player::SoundInstance;
 using player::SoundInstanceState;
+using player::SoundTransform;
 using player::TimelineKey;
 
 class Mixer {
@@ -34,7 +35,10 @@ public:
 
     // Starts an instance (in/out points, loops and envelope from info; sync flags are the
     // caller's business). Returns its number.
-    SoundInstance play(SoundId sound, std::shared_ptr<const Clip> clip, const format::SoundInfo& info);
+    SoundInstance play(SoundId sound, std::shared_ptr<const Clip> clip, const format::SoundInfo& info,
+                       TimelineKey owner = player::kRootTimeline);
+    // A timeline's (or kAllSounds') transform; the identity removes it.
+    void setTransform(TimelineKey owner, const SoundTransform& transform);
     bool isPlaying(SoundId sound) const;
     void stopSound(SoundId sound);
     void stopInstance(SoundInstance instance);
@@ -52,8 +56,16 @@ public:
     void render(int16_t* stereoOut, size_t frames);
 
 private:
+    // Output = m * (L, R), in 1/65536 units.
+    struct Matrix {
+        int64_t ll = 65536, rl = 0, lr = 0, rr = 65536;
+        bool identity() const { return ll == 65536 && rr == 65536 && rl == 0 && lr == 0; }
+    };
+    Matrix matrixFor(TimelineKey owner) const;
+
     struct Voice {
         SoundInstance instance = 0;
+        TimelineKey owner = player::kRootTimeline;
         SoundId sound = 0;
         std::shared_ptr<const Clip> clip;
         size_t begin = 0, end = 0; // clip frames played on each pass
@@ -62,11 +74,13 @@ private:
         uint64_t elapsed = 0;      // output frames since the start, for the envelope
         std::vector<format::EnvelopePoint> envelope;
     };
-    void mixVoice(Voice& v, int32_t* acc, size_t frames);
+    void mixVoice(Voice& v, int32_t* acc, size_t frames, const Matrix& m);
     void retire(const Voice& v);
 
     std::vector<Voice> voices_;
     std::map<TimelineKey, std::unique_ptr<StreamChannel>> streams_;
+    std::map<TimelineKey, SoundTransform> transforms_;
+    std::vector<int32_t> scratch_; // one stream's samples before its transform
     std::deque<std::pair<SoundInstance, SoundInstanceState>> finished_;
     SoundInstance nextInstance_ = 1;
     uint16_t left_ = 65535, right_ = 65535;

@@ -35,6 +35,16 @@ using SoundId = std::uint32_t;
 // One playing instance of an event sound; 0 means "none started".
 using SoundInstance = std::uint64_t;
 
+// Sound.setVolume / setPan / setTransform, in the script's percent units. Output left =
+// (leftToLeft * L + rightToLeft * R) / 100, right likewise, both scaled by volume / 100.
+struct SoundTransform {
+    double volume = 100;
+    double leftToLeft = 100, leftToRight = 0, rightToLeft = 0, rightToRight = 100;
+    bool operator==(const SoundTransform&) const = default;
+};
+// Owner key of `new Sound()` without a target: its transform applies to every sound.
+inline constexpr TimelineKey kAllSounds = ~TimelineKey(0);
+
 struct SoundInstanceState {
     double positionMs = 0; // time into the sound; starts again with each loop
     bool playing = false;  // false once finished or stopped
@@ -58,6 +68,13 @@ public:
     // Sound.start(offset, loops) is the same call with inPoint = offset * 44100, loopCount.
     // Returns the started instance, or 0 (unknown id, sync-stop, no-multiple, undecodable).
     virtual SoundInstance startSound(SoundId id, const format::SoundInfo& info) = 0;
+    // The same, for a sound that belongs to a timeline (started by its frames, its buttons
+    // or a Sound object targeting it), so that timeline's transform applies. startSound()
+    // gives the sound to the root.
+    virtual SoundInstance startSoundFor(TimelineKey owner, SoundId id, const format::SoundInfo& info)
+    {
+        return startSound(id, info);
+    }
     virtual void stopSound(SoundId id) = 0; // every playing instance of that sound
     virtual void stopInstance(SoundInstance instance) = 0;
     virtual void stopAll() = 0; // event sounds and streams (StopSounds)
@@ -66,6 +83,9 @@ public:
     // Where an instance is; a finished instance keeps reporting its last position for a while
     // (the most recent few hundred are remembered). nullopt: never started or forgotten.
     virtual std::optional<SoundInstanceState> instanceState(SoundInstance instance) const = 0;
+    // The transform of a timeline's sounds (event and stream), or of all sounds (kAllSounds);
+    // it applies at once to what is playing. A timeline's transform multiplies the global one.
+    virtual void setSoundTransform(TimelineKey owner, const SoundTransform& transform) {}
 
     // Stream sounds, see the model above.
     virtual void streamHead(TimelineKey timeline, const format::SoundStreamHead& head) = 0;
