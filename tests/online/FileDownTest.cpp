@@ -93,6 +93,8 @@ class DownloadOutcomeTest : public OnlineTest, public testing::WithParamInterfac
 // as it was, and no temporary file survives either way.
 TEST_P(DownloadOutcomeTest, EndsWithTheRightFiles) {
     const DownloadCase& c = GetParam();
+    if (c.route.stallHead || c.route.stallGet || c.route.stallAfterHalf)
+        TFileDown::SetReadTimeoutMs(300);
     server.SetRoute("/file", c.route);
     const QString destination = ProgramFile("game");
     ASSERT_TRUE(WriteAll(destination, "OLD"));

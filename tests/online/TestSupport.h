@@ -54,7 +54,8 @@ public:
 
 // Every online test: its own program folder and user data folder, the update host pointed at
 // the test's server, messages recorded instead of shown, short time-outs unless a test asks
-// for the real ones.
+// for the real ones. The read time-out is long enough for a loaded machine; tests of a
+// stalled server shorten it.
 class OnlineTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -66,7 +67,7 @@ protected:
         SetMessageSink([this](MessageKind kind, const QString& text) {
             messages.push_back({kind, text, QThread::currentThread() == qApp->thread()});
         });
-        TFileDown::SetReadTimeoutMs(500);
+        TFileDown::SetReadTimeoutMs(5000);
         TFileDown::SetProgressIntervalMs(20);
     }
 
