@@ -304,6 +304,48 @@ TEST(StreamSync, SpriteStreamsMixWithTheRootAndLeaveWithTheirSprite)
     EXPECT_EQ(audio.renderFrame()[1000], marker(5));
 }
 
+TEST(StreamSync, DevicePullingInChunksNeverRunsDryAndKeepsTheClock)
+{
+    // A device with a 100 ms buffer that pulls 1024 frames whenever that much is free,
+    // against a timeline entering frames on time, for one minute.
+    AudioEngine engine;
+    engine.setFrameRate(kFps);
+    const int64_t buffer = 4410, chunk = 1024, step = 64;
+    engine.setOutputBuffer(buffer);
+    engine.streamHead(kRootTimeline, head(3));
+    int64_t rendered = 0, heard = 0;
+    int next = 0;
+    std::vector<int16_t> pulled, tmp(size_t(chunk) * 2);
+    double worst = 0;
+    for (int64_t t = 0; t < 60 * 44100; t += step) {
+        while (FrameAudio::framesAfter(uint64_t(next), kFps) <= uint64_t(t)) {
+            engine.streamBlock(kRootTimeline, next, pcmBlock(next));
+            ++next;
+        }
+        while (buffer - (rendered - heard) >= chunk) {
+            engine.render(tmp.data(), size_t(chunk));
+            pulled.insert(pulled.end(), tmp.begin(), tmp.end());
+            rendered += chunk;
+            engine.setOutputLag(rendered - heard);
+        }
+        heard = t + step;
+        engine.setOutputLag(rendered - heard);
+        worst = std::max(worst, std::abs(*engine.streamFrame(kRootTimeline) - double(heard) * kFps / 44100));
+    }
+    EXPECT_LE(worst, 1.0);
+    // What reached the speaker: the buffer's worth of hold-back, then every frame's sound in
+    // order, each for its own length.
+    const size_t frames = pulled.size() / 2;
+    for (size_t i = 0; i < size_t(buffer); ++i)
+        ASSERT_EQ(pulled[2 * i], 0) << i;
+    for (int k = 0; k < next - 40; ++k) {
+        const size_t mid = size_t(buffer) + size_t((FrameAudio::framesAfter(uint64_t(k), kFps) +
+                                                    FrameAudio::framesAfter(uint64_t(k) + 1, kFps)) / 2);
+        ASSERT_LT(mid, frames);
+        ASSERT_EQ(pulled[2 * mid], marker(k)) << "frame " << k;
+    }
+}
+
 TEST(StreamSync, DeviceLagDelaysTheSoundButNotTheClock)
 {
     AudioEngine engine;

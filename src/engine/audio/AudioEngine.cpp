@@ -1,5 +1,6 @@
 #include "engine/audio/AudioEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/audio/SoundDecode.h"
@@ -41,6 +42,12 @@ void AudioEngine::setOutputLag(int64_t frames)
 {
     std::lock_guard lock(mutex_);
     lag_ = frames;
+}
+
+void AudioEngine::setOutputBuffer(int64_t frames)
+{
+    std::lock_guard lock(mutex_);
+    buffer_ = frames;
 }
 
 void AudioEngine::setLog(LogFn log)
@@ -169,7 +176,7 @@ void AudioEngine::streamBlock(TimelineKey timeline, int frame, const format::Sou
     StreamChannel* s = mixer_.stream(timeline);
     if (!s)
         return; // a block without a head: nothing says how to decode it
-    const std::string error = s->block(frame, block, lag_);
+    const std::string error = s->block(frame, block, std::max(lag_, buffer_));
     if (!error.empty())
         log("stream block of frame " + std::to_string(frame) + " dropped: " + error);
 }

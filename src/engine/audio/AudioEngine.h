@@ -27,6 +27,9 @@ public:
     void setWaveOutVolume(uint32_t value); // left = low 16 bits, right = high 16 bits
     // Frames mixed but not yet heard (the device's buffer): keeps streamFrame() honest.
     void setOutputLag(int64_t frames);
+    // The most the device holds (its buffer size in frames): streams starting are held back
+    // at least this much, as the device may fill its whole buffer ahead at any time.
+    void setOutputBuffer(int64_t frames);
     // Where log lines go (default: standard error). Called with the engine's lock held.
     void setLog(LogFn log);
 
@@ -63,6 +66,7 @@ private:
     std::map<SoundId, Sound> sounds_;
     double fps_ = 12;
     int64_t lag_ = 0;
+    int64_t buffer_ = 0;
     LogFn log_;
 };
 

@@ -65,6 +65,7 @@ bool QtAudioSink::start()
         stop();
         return false;
     }
+    engine_.setOutputBuffer(sink_->bufferSize() / 4);
     lagTimer_.start();
     return true;
 }
@@ -77,6 +78,7 @@ void QtAudioSink::stop()
     sink_.reset();
     device_.reset();
     engine_.setOutputLag(0);
+    engine_.setOutputBuffer(0);
 }
 
 bool QtAudioSink::active() const { return sink_ != nullptr; }

@@ -18,7 +18,7 @@ void StreamChannel::setFrameRate(double fps)
     frameShare_ = fps > 0 ? uint64_t(std::ceil(kOutputRate / fps)) : 0;
 }
 
-std::string StreamChannel::block(int frame, const format::SoundStreamBlock& b, int64_t lag)
+std::string StreamChannel::block(int frame, const format::SoundStreamBlock& b, int64_t deviceHold)
 {
     if (!sawFirstBlock_) {
         sawFirstBlock_ = true;
@@ -31,7 +31,7 @@ std::string StreamChannel::block(int frame, const format::SoundStreamBlock& b, i
         played_ = written_ = 0;
         startFrame_ = frame;
         playing_ = true;
-        hold_ = decoder_.catchUpFrames() + uint64_t(std::max<int64_t>(lag, 0));
+        hold_ = decoder_.catchUpFrames() + uint64_t(std::max<int64_t>(deviceHold, 0));
         queue_.assign(size_t(hold_) * 2, 0);
         written_ = hold_;
     }

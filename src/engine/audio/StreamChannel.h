@@ -23,8 +23,9 @@ public:
 
     // The block of `frame`; restarts the stream when it does not follow the previous block.
     // Returns an error text when the block was damaged (it then plays as silence).
-    // `lag`: output frames mixed but not yet heard (the device's buffer).
-    std::string block(int frame, const format::SoundStreamBlock& block, int64_t lag);
+    // `hold`: output frames the device may hold ahead of what is heard; a (re)start
+    // keeps the sound back this much.
+    std::string block(int frame, const format::SoundStreamBlock& block, int64_t hold);
     void stop(); // silent until the next block
     void setFrameRate(double framesPerSecond);
     bool playing() const { return playing_; }
