@@ -16,6 +16,16 @@ double widthScale(const QTransform& t) {
                      2);
 }
 
+// True when the transform keeps shapes (rotation, uniform scale, translation, mirroring), so a
+// pen drawn through it keeps its width in every direction.
+bool isSimilarity(const QTransform& t) {
+    if (t.type() > QTransform::TxRotate)
+        return false;
+    const double tol = 1e-6 * (std::abs(t.m11()) + std::abs(t.m12()) + 1e-12);
+    return (std::abs(t.m11() - t.m22()) < tol && std::abs(t.m12() + t.m21()) < tol) ||
+           (std::abs(t.m11() + t.m22()) < tol && std::abs(t.m12() - t.m21()) < tol);
+}
+
 Qt::PenCapStyle capOf(format::CapStyle c) {
     switch (c) {
     case format::CapStyle::None: return Qt::FlatCap;
@@ -27,6 +37,17 @@ Qt::PenCapStyle capOf(format::CapStyle c) {
 void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& toDevice,
                 const ColorTransform& color, const RenderContext& context) {
     const format::LineStyle& s = stroke.style;
+    const double scale = widthScale(toDevice);
+    if (scale < 1e-12)
+        return; // collapsed to nothing
+    double width = s.width * scale;
+    if (s.noHScale || s.noVScale)
+        width = s.width / 20.0 * context.stageScale;
+    // Lines never get thinner than one device pixel (hairlines are width 0).
+    const bool hairline = width <= 1.0;
+    // Thin and shape-keeping cases stroke through the painter's transform (Qt's fast paths);
+    // skewed or stretched ones stroke the mapped path so the width stays even.
+    const bool deviceSpace = !hairline && !isSimilarity(toDevice);
     QBrush brush;
     if (s.hasFill) {
         if (format::isBitmapFill(s.fill.type)) {
@@ -40,20 +61,15 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
                 return;
             brush = *b;
         }
-        // Strokes are drawn in device space, so the fill's matrix goes there too.
-        brush.setTransform(detail::toQTransform(s.fill.matrix) * toDevice);
+        const QTransform m = detail::toQTransform(s.fill.matrix);
+        brush.setTransform(deviceSpace ? m * toDevice : m);
     } else {
         const QColor c = color.apply(s.color);
         if (c.alpha() == 0)
             return;
         brush = QBrush(c);
     }
-    double width = s.width * widthScale(toDevice);
-    if (s.noHScale || s.noVScale)
-        width = s.width / 20.0 * context.stageScale;
-    // Lines never get thinner than one device pixel (hairlines are width 0).
-    width = std::max(width, 1.0);
-    QPen pen(brush, width);
+    QPen pen(brush, 1);
     if (s.extended) {
         pen.setCapStyle(capOf(s.startCap));
         switch (s.join) {
@@ -68,8 +84,19 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
     }
-    painter.setTransform(QTransform());
-    painter.strokePath(toDevice.map(stroke.path), pen);
+    if (hairline) {
+        pen.setCosmetic(true);
+        painter.setTransform(toDevice);
+        painter.strokePath(stroke.path, pen);
+    } else if (deviceSpace) {
+        pen.setWidthF(width);
+        painter.setTransform(QTransform());
+        painter.strokePath(toDevice.map(stroke.path), pen);
+    } else {
+        pen.setWidthF(width / scale);
+        painter.setTransform(toDevice);
+        painter.strokePath(stroke.path, pen);
+    }
 }
 
 } // namespace
