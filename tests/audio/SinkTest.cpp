@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/QtAudioSink.h"
@@ -26,6 +30,25 @@ TEST(QtAudioSink, StartsOrStaysSilentWithoutComplaint)
     // The engine still mixes for other consumers after the sink is gone.
     std::vector<int16_t> out(20);
     engine.render(out.data(), 10);
+}
+
+TEST(QtAudioSink, NoSoundServerMeansSilenceWithoutAWord)
+{
+    QTemporaryDir dir;
+    const QString uidSocket = QStringLiteral("/run/user/%1/pulse/native").arg(::getuid());
+    if (QFileInfo::exists("/var/run/pulse/native") || QFileInfo::exists(uidSocket))
+        GTEST_SKIP() << "this machine runs a sound server";
+    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+    qputenv("HOME", dir.path().toUtf8());
+    qunsetenv("PULSE_SERVER");
+    AudioEngine engine;
+    QtAudioSink sink(engine);
+    ::testing::internal::CaptureStderr();
+    const bool started = sink.start();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(sink.active());
+    EXPECT_EQ(said, "");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "engine/audio/QtAudioSink.h"
 
 #include <QAudioDevice>
+#include <QDir>
+#include <QFileInfo>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QIODevice>
@@ -8,6 +10,8 @@
 #include <QTimer>
 
 #include "engine/audio/AudioEngine.h"
+
+#include <unistd.h>
 
 namespace yx::audio {
 
@@ -36,6 +40,29 @@ private:
     qint64 rendered_ = 0;
 };
 
+namespace {
+
+// Qt's audio output on Linux talks to a PulseAudio (or PipeWire) server. Without one, asking
+// Qt for devices only yields a warning on standard error; look for the server first so a
+// machine without sound stays silent in every sense.
+bool soundServerLikely()
+{
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        return true;
+    QStringList sockets;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        sockets << runtime + "/pulse/native";
+    sockets << QStringLiteral("/run/user/%1/pulse/native").arg(::getuid()) << "/var/run/pulse/native"
+            << QDir::homePath() + "/.config/pulse/client.conf";
+    for (const QString& s : sockets)
+        if (QFileInfo::exists(s))
+            return true;
+    return false;
+}
+
+} // namespace
+
 QtAudioSink::QtAudioSink(AudioEngine& engine, QObject* parent) : QObject(parent), engine_(engine)
 {
     lagTimer_.setInterval(20);
@@ -47,6 +74,8 @@ QtAudioSink::~QtAudioSink() { stop(); }
 bool QtAudioSink::start()
 {
     stop();
+    if (!soundServerLikely())
+        return false;
     const QAudioDevice out = QMediaDevices::defaultAudioOutput();
     if (out.isNull())
         return false;
