@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace yx::avm1::testing {
@@ -214,6 +216,10 @@ uint32_t StubHost::random(uint32_t n) {
     seed_ ^= seed_ >> 7;
     seed_ ^= seed_ << 17;
     return n ? static_cast<uint32_t>(seed_ % n) : 0;
+}
+
+void StubHost::scriptAborted(std::string_view reason) {
+    if (std::getenv("YX_AVM1_DEBUG")) std::fprintf(stderr, "aborted: %.*s\n", int(reason.size()), reason.data());
 }
 
 void StubHost::fsCommand(std::string_view command, std::string_view) {

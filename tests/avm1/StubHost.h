@@ -99,6 +99,7 @@ public:
     uint32_t random(uint32_t n) override;
     DisplayObject* level(int n) override { return n == 0 ? root_.get() : nullptr; }
     void fsCommand(std::string_view command, std::string_view args) override;
+    void scriptAborted(std::string_view reason) override;
 
 private:
     std::unique_ptr<Vm> vm_;

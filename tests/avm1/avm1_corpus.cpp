@@ -2,6 +2,7 @@
 // and compares the trace. Usage:
 //   avm1_corpus [-v] [-o] CASE_DIR...      run the cases, print pass/fail and a total
 //   avm1_corpus --list FILE CORPUS_DIR      run the cases named in FILE (one per line)
+//   avm1_corpus --print CASE_DIR            print the trace only
 // Exit status 0 when every case passed.
 #include "MovieRunner.h"
 
@@ -44,11 +45,13 @@ int framesOf(const std::string& toml) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> cases;
-    bool verbose = false, showOutput = false;
+    bool verbose = false, showOutput = false, printOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-v") {
             verbose = true;
+        } else if (a == "--print") {
+            printOnly = true;
         } else if (a == "-o") {
             showOutput = true;
         } else if (a == "--list" && i + 2 < argc) {
@@ -70,6 +73,10 @@ int main(int argc, char** argv) {
         std::string expected = normalize(readFile(dir + "/output.txt"));
         auto r = yx::avm1::testing::runMovie(dir + "/test.swf", framesOf(toml));
         std::string got = normalize(r.output);
+        if (printOnly) {
+            std::fwrite(got.data(), 1, got.size(), stdout);
+            continue;
+        }
         bool ok = r.loaded && got == expected;
         passed += ok;
         std::string name = dir.substr(dir.find_last_of('/') + 1);
@@ -77,6 +84,7 @@ int main(int argc, char** argv) {
                                        r.loaded ? "" : (" (" + r.error + ")").c_str());
         if (showOutput && !ok) std::printf("%s", got.c_str());
     }
+    if (printOnly) return 0;
     std::printf("passed %d of %zu\n", passed, cases.size());
     return passed == static_cast<int>(cases.size()) ? 0 : 1;
 }

@@ -31,7 +31,9 @@ inline bool argIsFunction(const Value& v) {
 std::string thisString(NativeCall& c);
 // Elements of an array-like object.
 std::vector<Value> arrayItems(Vm& vm, Object* a);
-uint32_t lengthOf(Vm& vm, Object* a);
+int32_t lengthOf(Vm& vm, Object* a);
+// Array length change: drops elements at or past the new end (defined with members).
+void setArrayLength(Object* a, int32_t n);
 // Sets a data property directly (no setters, no watch), replacing attributes.
 void defineValue(Object* o, std::string_view name, const Value& v, uint32_t attrs);
 

@@ -244,6 +244,23 @@ bool isArrayIndex(std::string_view s, uint32_t& index) {
     return true;
 }
 
+bool arrayElementIndex(std::string_view s, int32_t& index) {
+    size_t i = 0;
+    bool neg = false;
+    if (!s.empty() && s[0] == '-') {
+        neg = true;
+        i = 1;
+    }
+    if (i >= s.size()) return false;
+    uint32_t v = 0; // wraps like the player's own digit loop
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10u + static_cast<uint32_t>(s[i] - '0');
+    }
+    index = static_cast<int32_t>(neg ? 0u - v : v);
+    return true;
+}
+
 std::string indexToString(uint32_t i) { return std::to_string(i); }
 
 bool isAscii(std::string_view s) {

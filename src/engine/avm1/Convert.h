@@ -20,6 +20,9 @@ double parseIntString(std::string_view s, int radix, bool radixGiven, int swfVer
 double parseFloatString(std::string_view s);
 int32_t doubleToInt32(double d);
 bool isArrayIndex(std::string_view s, uint32_t& index);
+// A property name that counts as an array element: an optional minus sign and digits,
+// read as a wrapped 32-bit integer.
+bool arrayElementIndex(std::string_view s, int32_t& index);
 std::string indexToString(uint32_t i);
 
 // Strings are UTF-8 inside; script-visible positions count UTF-16 units.

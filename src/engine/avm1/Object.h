@@ -77,8 +77,9 @@ public:
     // Native constructors turn the object new made into their kind (new Number(1)).
     void setKind(ObjectKind k) { kind_ = k; }
     bool isFunction() const { return kind_ == ObjectKind::Function; }
-    // Arrays keep their length here; elements are ordinary properties.
-    uint32_t arrayLength = 0;
+    // Arrays keep their length here (a 32-bit signed count, as the player has it);
+    // elements are ordinary properties.
+    int32_t arrayLength = 0;
 
     // The __proto__ slot lives outside the table so the chain walk stays cheap.
     Object* proto() const { return hasProto_ ? proto_ : nullptr; }

@@ -7,6 +7,13 @@
 
 namespace yx::avm1 {
 
+namespace {
+bool isCallableValue(const Value& v) {
+    Object* o = v.asObject();
+    return o && o->kind() == ObjectKind::Function;
+}
+} // namespace
+
 Object* Vm::toObject(const Value& v) {
     switch (v.type()) {
     case Type::Undefined:
@@ -37,23 +44,11 @@ Object* Vm::toObject(const Value& v) {
 Value Vm::toPrimitive(const Value& v, bool preferString) {
     Object* o = v.asObject();
     if (!o) return v;
-    if (o->kind() == ObjectKind::Date) preferString = true;
-    const char* first = preferString ? "toString" : "valueOf";
-    const char* second = preferString ? "valueOf" : "toString";
-    for (const char* name : {first, second}) {
-        Value fn = get(o, name);
-        if (Object* f = fn.asObject(); f && f->kind() == ObjectKind::Function) {
-            Value r = call(fn, v, Args());
-            if (r.isPrimitive()) return r;
-            // An object result: the player shows the object's type instead.
-            if (!preferString) continue;
-            return Value(std::string(r.asObject()->kind() == ObjectKind::Function
-                                         ? "[type Function]"
-                                         : "[type Object]"));
-        }
-    }
-    return Value(std::string(o->kind() == ObjectKind::Function ? "[type Function]"
-                                                                : "[type Object]"));
+    // The player asks valueOf only; an object result stays an object.
+    if (preferString) return Value(toString(v));
+    Value fn = get(o, "valueOf");
+    if (!isCallableValue(fn)) return Value(); // an object without valueOf reads as undefined
+    return call(fn, v, Args());
 }
 
 double Vm::toNumber(const Value& v) {
@@ -72,7 +67,6 @@ double Vm::toNumber(const Value& v) {
     case Type::Object: {
         Value p = toPrimitive(v, false);
         if (p.isObject()) return nan;
-        if (p.isString() && p.asString().rfind("[type ", 0) == 0) return nan;
         return toNumber(p);
     }
     }
@@ -93,10 +87,15 @@ std::string Vm::toString(const Value& v) {
         return v.asString();
     case Type::Object: {
         // Display objects print as their target path.
-        if (displayOf(v.asObject())) return targetPath(v.asObject(), false);
-        Value p = toPrimitive(v, true);
-        if (p.isObject()) return "[type Object]";
-        return toString(p);
+        Object* o = v.asObject();
+        if (displayOf(o)) return targetPath(o, false);
+        // Only a string result counts; anything else shows the object's type.
+        Value fn = get(o, "toString");
+        if (isCallableValue(fn)) {
+            Value r = call(fn, v, Args());
+            if (r.isString()) return r.asString();
+        }
+        return o->kind() == ObjectKind::Function ? "[type Function]" : "[type Object]";
     }
     }
     return {};

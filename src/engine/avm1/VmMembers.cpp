@@ -18,20 +18,24 @@ bool isLengthName(std::string_view name, bool cs) {
     return cs ? name == "length" : equalsFolded(name, "length");
 }
 
-void setArrayLength(Vm& vm, Object* a, double d) {
-    if (!(d >= 0)) d = 0;
-    uint32_t n = d >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(d);
+} // namespace
+
+void setArrayLength(Object* a, int32_t n) {
     if (n < a->arrayLength) {
-        // Drop the elements past the new end.
+        // Elements at or past the new end go, unless they refuse deletion.
+        const int32_t from = n < 0 ? 0 : n;
         std::vector<std::string> doomed;
         for (auto& p : a->properties()) {
-            uint32_t i;
-            if (isArrayIndex(p.name, i) && i >= n) doomed.push_back(p.name);
+            int32_t i;
+            if (arrayElementIndex(p.name, i) && i >= from && !(p.attrs & Attr::DontDelete))
+                doomed.push_back(p.name);
         }
         for (auto& name : doomed) a->removeOwn(name, true);
     }
     a->arrayLength = n;
 }
+
+namespace {
 } // namespace
 
 bool Vm::getProperty(Object* obj, std::string_view name, Value& out, const Value& receiver) {
@@ -44,12 +48,13 @@ bool Vm::getProperty(Object* obj, std::string_view name, Value& out, const Value
     }
     int n = 0;
     for (Object* o = obj; o && n < kMaxChain; o = o->proto(), ++n) {
-        if (o->kind() == ObjectKind::Array && isLengthName(name, cs)) {
+        if (o->getVirtual(*this, name, out)) return true;
+        Property* p = o->findOwn(name, cs);
+        if (!p && o->kind() == ObjectKind::Array && isLengthName(name, cs)) {
             out = static_cast<double>(o->arrayLength);
             return true;
         }
-        if (o->getVirtual(*this, name, out)) return true;
-        if (Property* p = o->findOwn(name, cs); p && visibleInVersion(p->attrs, v)) {
+        if (p && visibleInVersion(p->attrs, v)) {
             if (p->isAccessor()) {
                 Object* getter = p->getter;
                 if (accessorDepth > 64) {
@@ -122,8 +127,8 @@ void Vm::put(Object* obj, std::string_view name, const Value& val) {
         obj->setProto(val.asObject());
         return;
     }
-    if (obj->kind() == ObjectKind::Array && isLengthName(name, cs)) {
-        setArrayLength(*this, obj, toNumber(val));
+    if (obj->kind() == ObjectKind::Array && isLengthName(name, cs) && !obj->findOwn(name, cs)) {
+        setArrayLength(obj, toInt32(val));
         return;
     }
     if (obj->setVirtual(*this, name, val)) return;
@@ -180,14 +185,18 @@ void Vm::put(Object* obj, std::string_view name, const Value& val) {
             break;
         }
     }
+    if (obj->kind() == ObjectKind::Array) {
+        // Writing past the end grows the array first (the count wraps at 2^31).
+        int32_t i;
+        if (arrayElementIndex(name, i) && i >= obj->arrayLength) {
+            setArrayLength(obj, static_cast<int32_t>(static_cast<uint32_t>(i) + 1u));
+            own = obj->findOwn(name, cs);
+        }
+    }
     if (own) {
         own->value = value;
     } else {
         obj->defineOwn(name, value, 0);
-    }
-    if (obj->kind() == ObjectKind::Array) {
-        uint32_t i;
-        if (isArrayIndex(name, i) && i >= obj->arrayLength) obj->arrayLength = i + 1;
     }
     obj->onOwnSet(*this, name);
 }

@@ -1,4 +1,6 @@
 // Array: constructor, mutators, slicing, joining and sorting with the sort flags.
+// The mutators move elements the way the player does: an element written by them is
+// removed and added again, so it moves to the end of the enumeration order.
 #include "engine/avm1/Builtins.h"
 #include "engine/avm1/Convert.h"
 
@@ -15,22 +17,37 @@ constexpr int kUniqueSort = 4;
 constexpr int kReturnIndexedArray = 8;
 constexpr int kNumeric = 16;
 
-// Rewrites the element properties of an array-like object.
-void setItems(Vm& vm, Object* a, const std::vector<Value>& items) {
-    std::vector<std::string> doomed;
-    for (auto& p : a->properties()) {
-        uint32_t i;
-        if (isArrayIndex(p.name, i)) doomed.push_back(p.name);
-    }
-    for (auto& n : doomed) a->removeOwn(n, true);
-    for (size_t i = 0; i < items.size(); ++i) a->defineOwn(indexToString(static_cast<uint32_t>(i)), items[i]);
-    if (a->kind() == ObjectKind::Array)
-        a->arrayLength = static_cast<uint32_t>(items.size());
-    else
-        vm.put(a, "length", static_cast<double>(items.size()));
+std::string key(int64_t i) { return std::to_string(i); }
+
+Value element(Vm& vm, Object* a, int64_t i) {
+    std::string k = key(i);
+    if (Property* p = a->findOwn(k, true)) return p->value;
+    return vm.get(a, k);
 }
 
-void setLength(Vm& vm, Object* a, uint32_t n) { vm.put(a, "length", static_cast<double>(n)); }
+void setElement(Object* a, int64_t i, const Value& v) {
+    std::string k = key(i);
+    if (Property* p = a->findOwn(k, true)) {
+        if (p->attrs & Attr::DontDelete) {
+            if (!(p->attrs & Attr::ReadOnly)) p->value = v;
+            return;
+        }
+        a->removeOwn(k, true);
+    }
+    a->defineOwn(k, v);
+}
+
+void deleteElement(Object* a, int64_t i) {
+    std::string k = key(i);
+    if (Property* p = a->findOwn(k, true); p && !(p->attrs & Attr::DontDelete)) a->removeOwn(k, true);
+}
+
+void setLength(Vm& vm, Object* a, int64_t n) {
+    if (a->kind() == ObjectKind::Array)
+        setArrayLength(a, static_cast<int32_t>(n));
+    else
+        vm.put(a, "length", static_cast<double>(n));
+}
 
 // Resolves a relative start/end argument against a length.
 int64_t relIndex(Vm& vm, const Value& v, int64_t len, int64_t dflt) {
@@ -38,7 +55,7 @@ int64_t relIndex(Vm& vm, const Value& v, int64_t len, int64_t dflt) {
     double d = vm.toNumber(v);
     if (std::isnan(d)) d = 0;
     d = std::trunc(d);
-    if (d < 0) d = std::max<double>(0, len + d);
+    if (d < 0) d = std::max<double>(0, static_cast<double>(len) + d);
     return static_cast<int64_t>(std::min<double>(d, static_cast<double>(len)));
 }
 
@@ -46,8 +63,8 @@ Value arrayConstruct(NativeCall& c) {
     Vm& vm = c.vm;
     Object* a;
     Object* self = c.thisObject();
-    if (c.construct && self) {
-        // super() from a subclass: the object becomes an array.
+    const bool inPlace = c.construct && self; // super() from a subclass
+    if (inPlace) {
         a = self;
         a->setKind(ObjectKind::Array);
     } else {
@@ -55,25 +72,19 @@ Value arrayConstruct(NativeCall& c) {
         a = vm.make<Object>(proto ? proto : vm.arrayProto, ObjectKind::Array);
     }
     if (c.args.size() == 1 && c.args[0].isNumber()) {
-        double n = c.args[0].asNumber();
-        if (n >= 0 && n < 4294967296.0 && n == std::trunc(n)) {
-            a->arrayLength = static_cast<uint32_t>(n);
-        } else {
-            a->arrayLength = 0;
-        }
-        return c.construct && self ? Value() : Value(a);
+        a->arrayLength = doubleToInt32(c.args[0].asNumber());
+    } else {
+        for (size_t i = 0; i < c.args.size(); ++i) a->defineOwn(key(static_cast<int64_t>(i)), c.args[i]);
+        a->arrayLength = static_cast<int32_t>(c.args.size());
     }
-    for (size_t i = 0; i < c.args.size(); ++i)
-        a->defineOwn(indexToString(static_cast<uint32_t>(i)), c.args[i]);
-    a->arrayLength = static_cast<uint32_t>(c.args.size());
-    return c.construct && self ? Value() : Value(a);
+    return inPlace ? Value() : Value(a);
 }
 
 Value arrayPush(NativeCall& c) {
     Object* a = c.thisObject();
     if (!a) return Value();
-    uint32_t n = lengthOf(c.vm, a);
-    for (const Value& v : c.args) c.vm.put(a, indexToString(n++), v);
+    int64_t n = lengthOf(c.vm, a);
+    for (const Value& v : c.args) setElement(a, n++, v);
     setLength(c.vm, a, n);
     return static_cast<double>(n);
 }
@@ -81,11 +92,10 @@ Value arrayPush(NativeCall& c) {
 Value arrayPop(NativeCall& c) {
     Object* a = c.thisObject();
     if (!a) return Value();
-    uint32_t n = lengthOf(c.vm, a);
-    if (n == 0) return Value();
-    std::string key = indexToString(n - 1);
-    Value v = c.vm.get(a, key);
-    a->removeOwn(key, true);
+    int64_t n = lengthOf(c.vm, a);
+    if (n <= 0) return Value();
+    Value v = element(c.vm, a, n - 1);
+    deleteElement(a, n - 1);
     setLength(c.vm, a, n - 1);
     return v;
 }
@@ -93,30 +103,32 @@ Value arrayPop(NativeCall& c) {
 Value arrayShift(NativeCall& c) {
     Object* a = c.thisObject();
     if (!a) return Value();
-    auto items = arrayItems(c.vm, a);
-    if (items.empty()) return Value();
-    Value first = items.front();
-    items.erase(items.begin());
-    setItems(c.vm, a, items);
+    int64_t n = lengthOf(c.vm, a);
+    if (n <= 0) return Value();
+    Value first = element(c.vm, a, 0);
+    for (int64_t i = 1; i < n; ++i) setElement(a, i - 1, element(c.vm, a, i));
+    deleteElement(a, n - 1);
+    setLength(c.vm, a, n - 1);
     return first;
 }
 
 Value arrayUnshift(NativeCall& c) {
     Object* a = c.thisObject();
     if (!a) return Value();
-    auto items = arrayItems(c.vm, a);
-    items.insert(items.begin(), c.args.begin(), c.args.end());
-    setItems(c.vm, a, items);
-    return static_cast<double>(items.size());
+    int64_t n = std::max<int64_t>(0, lengthOf(c.vm, a));
+    const int64_t k = static_cast<int64_t>(c.args.size());
+    for (int64_t i = n - 1; i >= 0; --i) setElement(a, i + k, element(c.vm, a, i));
+    for (int64_t j = 0; j < k; ++j) setElement(a, j, c.args[static_cast<size_t>(j)]);
+    setLength(c.vm, a, n + k);
+    return static_cast<double>(n + k);
 }
 
 std::string joinItems(Vm& vm, Object* a, const std::string& sep) {
     std::string out;
-    uint32_t n = lengthOf(vm, a);
-    for (uint32_t i = 0; i < n; ++i) {
+    auto items = arrayItems(vm, a);
+    for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += sep;
-        Value v = vm.get(a, indexToString(i));
-        out += v.isUndefined() ? (vm.version() >= 7 ? "undefined" : "") : vm.toString(v);
+        out += vm.toString(items[i]);
     }
     return out;
 }
@@ -137,9 +149,13 @@ Value arrayToString(NativeCall& c) {
 Value arrayReverse(NativeCall& c) {
     Object* a = c.thisObject();
     if (!a) return Value();
-    auto items = arrayItems(c.vm, a);
-    std::reverse(items.begin(), items.end());
-    setItems(c.vm, a, items);
+    int64_t n = lengthOf(c.vm, a);
+    for (int64_t i = 0; i < n / 2; ++i) {
+        int64_t j = n - 1 - i;
+        Value vi = element(c.vm, a, i), vj = element(c.vm, a, j);
+        setElement(a, i, vj);
+        setElement(a, j, vi);
+    }
     return a;
 }
 
@@ -157,23 +173,28 @@ Value arraySlice(NativeCall& c) {
 
 Value arraySplice(NativeCall& c) {
     Object* a = c.thisObject();
-    if (!a || c.args.empty()) return Value();
-    auto items = arrayItems(c.vm, a);
+    if (!a || c.args.empty() || c.args[0].isUndefined()) return Value();
+    Vm& vm = c.vm;
+    auto items = arrayItems(vm, a);
     int64_t len = static_cast<int64_t>(items.size());
-    int64_t s = relIndex(c.vm, c.args[0], len, 0);
+    int64_t s = relIndex(vm, c.args[0], len, 0);
     int64_t count = len - s;
     if (c.args.size() > 1) {
-        double d = c.vm.toNumber(c.args[1]);
-        if (std::isnan(d) || d < 0) d = 0;
+        if (c.args[1].isUndefined()) return Value();
+        double d = vm.toNumber(c.args[1]);
+        if (d < 0) return Value();
+        if (std::isnan(d)) d = 0;
         count = static_cast<int64_t>(std::min<double>(std::trunc(d), static_cast<double>(len - s)));
     }
     std::vector<Value> removed(items.begin() + s, items.begin() + s + count);
-    items.erase(items.begin() + s, items.begin() + s + count);
-    std::vector<Value> inserted;
-    for (size_t i = 2; i < c.args.size(); ++i) inserted.push_back(c.args[i]);
-    items.insert(items.begin() + s, inserted.begin(), inserted.end());
-    setItems(c.vm, a, items);
-    return c.vm.newArray(removed);
+    std::vector<Value> result(items.begin(), items.begin() + s);
+    for (size_t i = 2; i < c.args.size(); ++i) result.push_back(c.args[i]);
+    result.insert(result.end(), items.begin() + s + count, items.end());
+    for (size_t i = static_cast<size_t>(s); i < result.size(); ++i)
+        setElement(a, static_cast<int64_t>(i), result[i]);
+    for (int64_t i = static_cast<int64_t>(result.size()); i < len; ++i) deleteElement(a, i);
+    setLength(vm, a, static_cast<int64_t>(result.size()));
+    return vm.newArray(removed);
 }
 
 Value arrayConcat(NativeCall& c) {
@@ -194,47 +215,71 @@ Value arrayConcat(NativeCall& c) {
 
 // ---- sorting ----
 
+char16_t foldChar(char16_t ch) {
+    if (ch >= 'A' && ch <= 'Z') return ch + 32;
+    if (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7) return ch + 32;
+    if (ch >= 0x391 && ch <= 0x3A9) return ch + 32;
+    if (ch >= 0x410 && ch <= 0x42F) return ch + 32;
+    return ch;
+}
+
 int compareStrings(const std::string& a, const std::string& b, bool caseInsensitive) {
     std::u16string x = toUtf16(a), y = toUtf16(b);
     if (caseInsensitive) {
-        for (auto& ch : x)
-            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char16_t>(ch - 'A' + 'a');
-        for (auto& ch : y)
-            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char16_t>(ch - 'A' + 'a');
+        for (auto& ch : x) ch = foldChar(ch);
+        for (auto& ch : y) ch = foldChar(ch);
     }
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 int compareValues(Vm& vm, const Value& a, const Value& b, int flags) {
-    if (flags & kNumeric) {
-        if (a.isNumber() && b.isNumber()) {
-            double x = a.asNumber(), y = b.asNumber();
-            if (std::isnan(x) && std::isnan(y)) return 0;
-            if (std::isnan(x)) return 1;
-            if (std::isnan(y)) return -1;
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        // Mixed or non-number values compare as numbers when both convert.
-        double x = vm.toNumber(a), y = vm.toNumber(b);
-        if (!std::isnan(x) && !std::isnan(y)) return x < y ? -1 : (x > y ? 1 : 0);
+    // NUMERIC only applies when both are numbers; everything else compares as text.
+    if ((flags & kNumeric) && a.isNumber() && b.isNumber()) {
+        double x = a.asNumber(), y = b.asNumber();
+        if (std::isnan(x) && std::isnan(y)) return 0;
+        if (std::isnan(x)) return 1;
+        if (std::isnan(y)) return -1;
+        return x < y ? -1 : (x > y ? 1 : 0);
     }
     return compareStrings(vm.toString(a), vm.toString(b), flags & kCaseInsensitive);
 }
 
-// Sorts items with cmp; returns the permutation, or empty when UNIQUESORT found equals.
-std::vector<size_t> sortIndices(Vm& vm, const std::vector<Value>& items, int flags,
-                                const std::function<int(const Value&, const Value&)>& cmp,
-                                bool& duplicate) {
-    std::vector<size_t> idx(items.size());
-    for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+using Compare = std::function<int(const Value&, const Value&)>;
+
+// The player's quicksort: the first element is the pivot, the scans meet, and the
+// pivot then moves left past elements not greater than it. Equal elements end up in
+// the order this produces, and comparators see the same sequence of calls.
+std::vector<size_t> sortIndices(const std::vector<Value>& items, bool descending,
+                                const Compare& cmp, bool& duplicate) {
+    std::vector<size_t> a(items.size());
+    for (size_t i = 0; i < a.size(); ++i) a[i] = i;
     duplicate = false;
-    const bool desc = flags & kDescending;
-    std::stable_sort(idx.begin(), idx.end(), [&](size_t x, size_t y) {
+    auto compare = [&](size_t x, size_t y) {
         int r = cmp(items[x], items[y]);
-        if (r == 0 && x != y) duplicate = true;
-        return desc ? r > 0 : r < 0;
-    });
-    return idx;
+        if (r == 0) duplicate = true;
+        return descending ? -r : r;
+    };
+    std::vector<std::pair<int64_t, int64_t>> work;
+    work.emplace_back(0, static_cast<int64_t>(a.size()) - 1);
+    while (!work.empty()) {
+        auto [lo, hi] = work.back();
+        work.pop_back();
+        if (lo >= hi) continue;
+        const size_t pivot = a[lo];
+        int64_t i = lo + 1, j = hi;
+        while (true) {
+            while (i < j && compare(pivot, a[i]) > 0) ++i;
+            while (j > i && compare(pivot, a[j]) <= 0) --j;
+            if (i >= j) break;
+            std::swap(a[i], a[j]);
+        }
+        int64_t k = i;
+        while (k > lo && compare(pivot, a[k]) <= 0) --k;
+        std::swap(a[lo], a[k]);
+        work.emplace_back(k + 1, hi); // runs after the left part, as recursion would
+        work.emplace_back(lo, k - 1);
+    }
+    return a;
 }
 
 Value finishSort(Vm& vm, Object* a, const std::vector<Value>& items,
@@ -245,12 +290,7 @@ Value finishSort(Vm& vm, Object* a, const std::vector<Value>& items,
         for (size_t i : idx) out.push_back(static_cast<double>(i));
         return vm.newArray(out);
     }
-    std::vector<Value> sorted;
-    for (size_t i : idx) sorted.push_back(items[i]);
-    // Holes keep their place at the end.
-    uint32_t len = lengthOf(vm, a);
-    setItems(vm, a, sorted);
-    if (a->kind() == ObjectKind::Array) a->arrayLength = std::max(a->arrayLength, len);
+    for (size_t i = 0; i < idx.size(); ++i) setElement(a, static_cast<int64_t>(i), items[idx[i]]);
     return a;
 }
 
@@ -260,14 +300,22 @@ Value arraySort(NativeCall& c) {
     Vm& vm = c.vm;
     Value fn;
     int flags = 0;
-    if (argIsFunction(c.args[0])) {
-        fn = c.args[0];
-        if (c.args.size() > 1) flags = vm.toInt32(c.args[1]);
-    } else if (!c.args.empty()) {
-        flags = vm.toInt32(c.args[0]);
+    // sort(), sort(compare[, flags]) or sort(flags); a number first with a defined
+    // second argument takes its flags from the second.
+    if (!c.args.empty()) {
+        const Value& a0 = c.args[0];
+        const bool second = c.args.size() > 1 && !c.args[1].isUndefined();
+        if (a0.isObject()) {
+            fn = a0;
+            if (second) flags = vm.toInt32(c.args[1]);
+        } else if (a0.isNumber()) {
+            flags = vm.toInt32(second ? c.args[1] : a0);
+        } else {
+            return Value();
+        }
     }
     auto items = arrayItems(vm, a);
-    std::function<int(const Value&, const Value&)> cmp;
+    Compare cmp;
     if (!fn.isUndefined()) {
         cmp = [&](const Value& x, const Value& y) {
             Value argv[2] = {x, y};
@@ -278,13 +326,22 @@ Value arraySort(NativeCall& c) {
         cmp = [&](const Value& x, const Value& y) { return compareValues(vm, x, y, flags); };
     }
     bool dup = false;
-    auto idx = sortIndices(vm, items, flags, cmp, dup);
+    auto idx = sortIndices(items, flags & kDescending, cmp, dup);
     return finishSort(vm, a, items, idx, flags, dup);
+}
+
+// The sort key of an element: its own stored field (no getters, no prototypes);
+// elements that are not objects are compared themselves.
+Value fieldOf(const Value& v, const std::string& field) {
+    Object* o = v.asObject();
+    if (!o) return v;
+    if (Property* p = o->findOwn(field, true)) return p->value;
+    return Value();
 }
 
 Value arraySortOn(NativeCall& c) {
     Object* a = c.thisObject();
-    if (!a) return Value();
+    if (!a || c.args.empty()) return Value();
     Vm& vm = c.vm;
     std::vector<std::string> fields;
     if (Object* list = c.args[0].asObject(); list && list->kind() == ObjectKind::Array) {
@@ -292,31 +349,30 @@ Value arraySortOn(NativeCall& c) {
     } else if (!c.args[0].isUndefined()) {
         fields.push_back(vm.toString(c.args[0]));
     }
+    if (fields.empty()) return a;
     std::vector<int> fieldFlags(fields.size(), 0);
-    int flags = 0;
     if (Object* fl = c.args[1].asObject(); fl && fl->kind() == ObjectKind::Array) {
         auto fv = arrayItems(vm, fl);
         if (fv.size() == fields.size())
             for (size_t i = 0; i < fv.size(); ++i) fieldFlags[i] = vm.toInt32(fv[i]);
-    } else if (!c.args[1].isUndefined()) {
-        flags = vm.toInt32(c.args[1]);
-        for (auto& f : fieldFlags) f = flags;
+    } else if (c.args[1].isNumber()) {
+        int f = vm.toInt32(c.args[1]);
+        for (auto& x : fieldFlags) x = f;
     }
+    // UNIQUESORT and RETURNINDEXEDARRAY come from the first field's options.
+    const int flags = fieldFlags[0];
     auto items = arrayItems(vm, a);
-    auto cmp = [&](const Value& x, const Value& y) {
+    Compare cmp = [&](const Value& x, const Value& y) {
         for (size_t i = 0; i < fields.size(); ++i) {
-            Value fx = vm.getMember(x, fields[i]);
-            Value fy = vm.getMember(y, fields[i]);
-            int r = compareValues(vm, fx, fy, fieldFlags[i]);
+            int r = compareValues(vm, fieldOf(x, fields[i]), fieldOf(y, fields[i]), fieldFlags[i]);
             if (fieldFlags[i] & kDescending) r = -r;
             if (r != 0) return r;
         }
         return 0;
     };
     bool dup = false;
-    // Per-field descending is applied in cmp; the overall flag only when uniform.
-    auto idx = sortIndices(vm, items, 0, cmp, dup);
-    return finishSort(vm, a, items, idx, flags & ~kDescending, dup);
+    auto idx = sortIndices(items, false, cmp, dup);
+    return finishSort(vm, a, items, idx, flags, dup);
 }
 
 } // namespace
@@ -352,9 +408,8 @@ void installArray(Vm& vm) {
 
 Object* Vm::newArray(std::span<const Value> items) {
     auto* a = make<Object>(arrayProto, ObjectKind::Array);
-    for (size_t i = 0; i < items.size(); ++i)
-        a->defineOwn(indexToString(static_cast<uint32_t>(i)), items[i]);
-    a->arrayLength = static_cast<uint32_t>(items.size());
+    for (size_t i = 0; i < items.size(); ++i) a->defineOwn(std::to_string(i), items[i]);
+    a->arrayLength = static_cast<int32_t>(items.size());
     return a;
 }
 

@@ -20,26 +20,33 @@ std::string thisString(NativeCall& c) {
     return c.vm.toString(c.thisv);
 }
 
-uint32_t lengthOf(Vm& vm, Object* a) {
+int32_t lengthOf(Vm& vm, Object* a) {
     if (!a) return 0;
     if (a->kind() == ObjectKind::Array) return a->arrayLength;
-    double d = vm.toNumber(vm.get(a, "length"));
-    if (!(d > 0)) return 0;
-    return d > 4294967295.0 ? 4294967295u : static_cast<uint32_t>(d);
+    return vm.toInt32(vm.get(a, "length"));
 }
 
 std::vector<Value> arrayItems(Vm& vm, Object* a) {
     std::vector<Value> out;
-    uint32_t n = lengthOf(vm, a);
-    out.reserve(std::min<uint32_t>(n, 1u << 20));
-    for (uint32_t i = 0; i < n; ++i) out.push_back(vm.get(a, indexToString(i)));
+    int32_t n = lengthOf(vm, a);
+    if (n <= 0) return out;
+    out.reserve(static_cast<size_t>(std::min<int32_t>(n, 1 << 20)));
+    for (int32_t i = 0; i < n; ++i) {
+        // Own elements are read as stored (a getter added over one does not apply).
+        std::string key = std::to_string(i);
+        if (Property* p = a->findOwn(key, true))
+            out.push_back(p->value);
+        else
+            out.push_back(vm.get(a, key));
+    }
     return out;
 }
 
 void installBuiltins(Vm& vm) {
     vm.objectProto = vm.make<Object>(nullptr);
     vm.functionProto = vm.make<Object>(vm.objectProto);
-    vm.global = vm.make<Object>(vm.objectProto);
+    // _global has no prototype: it answers only its own names.
+    vm.global = vm.make<Object>(nullptr);
     installObject(vm);
     installFunction(vm);
     installArray(vm);

@@ -55,8 +55,8 @@ Value addProperty(NativeCall& c) {
     if (name.empty() || !argIsFunction(getter)) return false;
     if (!argIsFunction(setter) && !setter.isNull()) return false;
     Property* p = o->findOwn(name, c.vm.caseSensitive());
+    // An existing value stays stored under the accessor (array methods still see it).
     if (!p) p = &o->defineOwn(name, Value(), 0);
-    p->value = Value();
     p->getter = getter.asObject();
     p->setter = setter.asObject();
     return true;

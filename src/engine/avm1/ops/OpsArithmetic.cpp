@@ -32,22 +32,33 @@ bool strictEquals(const Value& a, const Value& b) {
 }
 
 bool abstractEquals(Vm& vm, const Value& a, const Value& b) {
-    if (a.type() == b.type()) return strictEquals(a, b);
+    // Objects compare through valueOf; from SWF 6 two objects compare by identity.
+    if (a.isObject() && b.isObject() && vm.version() >= 6) return a.asObject() == b.asObject();
+    if (a.isObject() || b.isObject()) {
+        Value pa = a.isObject() ? vm.toPrimitive(a) : a;
+        Value pb = b.isObject() ? vm.toPrimitive(b) : b;
+        if (pa.isObject() && pb.isObject()) return pa.asObject() == pb.asObject();
+        if (pa.isObject() || pb.isObject()) return false;
+        return abstractEquals(vm, pa, pb);
+    }
+    if (a.type() == b.type()) {
+        // NaN equals NaN in this machine.
+        if (a.isNumber()) return a.asNumber() == b.asNumber() || (std::isnan(a.asNumber()) && std::isnan(b.asNumber()));
+        return strictEquals(a, b);
+    }
     if (a.isNullish() && b.isNullish()) return true;
     if (a.isNullish() || b.isNullish()) return false;
-    if (a.isNumber() && b.isString()) return a.asNumber() == vm.toNumber(b);
-    if (a.isString() && b.isNumber()) return vm.toNumber(a) == b.asNumber();
-    if (a.isBool()) return abstractEquals(vm, Value(a.asBool() ? 1.0 : 0.0), b);
-    if (b.isBool()) return abstractEquals(vm, a, Value(b.asBool() ? 1.0 : 0.0));
-    if (a.isObject() && !b.isObject()) {
-        Value pa = vm.toPrimitive(a);
-        if (pa.isObject()) return false;
-        return abstractEquals(vm, pa, b);
-    }
-    if (b.isObject() && !a.isObject()) {
-        Value pb = vm.toPrimitive(b);
-        if (pb.isObject()) return false;
-        return abstractEquals(vm, a, pb);
+    // Mixed types compare as numbers, where NaN matches nothing.
+    if ((a.isNumber() || a.isString() || a.isBool()) && (b.isNumber() || b.isString() || b.isBool())) {
+        if (a.isString() && b.isBool()) {
+            double nb = b.asBool() ? 1.0 : 0.0;
+            return vm.toNumber(a) == nb;
+        }
+        if (a.isBool() && b.isString()) {
+            double na = a.asBool() ? 1.0 : 0.0;
+            return na == vm.toNumber(b);
+        }
+        return vm.toNumber(a) == vm.toNumber(b);
     }
     return false;
 }
@@ -143,13 +154,16 @@ void opAdd2(Exec& x, const uint8_t*, size_t) {
     Value b = x.pop(), a = x.pop();
     Value pb = x.vm.toPrimitive(b);
     Value pa = x.vm.toPrimitive(a);
+    // When valueOf gave an object back, the original operand is converted again.
+    const Value& ca = pa.isObject() ? a : pa;
+    const Value& cb = pb.isObject() ? b : pb;
     if (pa.isString() || pb.isString()) {
-        std::string sa = x.vm.toString(pa);
-        x.push(sa + x.vm.toString(pb));
+        std::string sa = x.vm.toString(ca);
+        x.push(sa + x.vm.toString(cb));
         return;
     }
-    double na = x.vm.toNumber(pa);
-    x.push(na + x.vm.toNumber(pb));
+    double na = x.vm.toNumber(ca);
+    x.push(na + x.vm.toNumber(cb));
 }
 
 void opLess2(Exec& x, const uint8_t*, size_t) {

@@ -72,7 +72,14 @@ void opInitObject(Exec& x, const uint8_t*, size_t) {
 }
 
 void opInitArray(Exec& x, const uint8_t*, size_t) {
-    size_t n = popCount(x);
+    // A count beyond what the stack holds makes nothing and takes nothing.
+    double d = x.vm.toNumber(x.pop());
+    size_t avail = x.vm.stack().size() - std::min(x.vm.stack().size(), x.f.stackBase);
+    if (!(d >= 0) || d > static_cast<double>(avail)) {
+        x.push(Value());
+        return;
+    }
+    size_t n = static_cast<size_t>(d);
     auto items = popArgs(x, n);
     x.push(x.vm.newArray(items));
 }

@@ -232,7 +232,10 @@ void opGotoFrame2(Exec& x, const uint8_t* d, size_t n) {
 
 void opTrace(Exec& x, const uint8_t*, size_t) {
     Value v = x.pop();
-    x.vm.trace(v.isUndefined() ? std::string("undefined") : x.vm.toString(v));
+    std::string s = v.isUndefined() ? std::string("undefined") : x.vm.toString(v);
+    for (char& ch : s)
+        if (ch == '\r') ch = '\n';
+    x.vm.trace(s);
 }
 
 void opGetTime(Exec& x, const uint8_t*, size_t) { x.push(std::floor(x.vm.host().timerMs())); }
