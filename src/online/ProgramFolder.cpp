@@ -18,8 +18,7 @@ QMutex g_overrideMutex;
 QString g_override;
 
 QString withSlash(QString folder) {
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     return folder;
 }
 
@@ -32,8 +31,7 @@ bool folderWritable(const QString& folder) {
 QString ProgramFolder() {
     {
         QMutexLocker lock(&g_overrideMutex);
-        if (!g_override.isEmpty())
-            return withSlash(g_override);
+        if (!g_override.isEmpty()) return withSlash(g_override);
     }
     return withSlash(QCoreApplication::applicationDirPath());
 }
@@ -45,8 +43,7 @@ void SetProgramFolderOverride(const QString& folder) {
 
 QString WritableFolder() {
     const QString program = ProgramFolder();
-    if (folderWritable(program))
-        return program;
+    if (folderWritable(program)) return program;
     const QString data =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/yingxia";
     QDir().mkpath(data);
@@ -56,12 +53,13 @@ QString WritableFolder() {
 QString ProgramFileForRead(const QString& name) {
     const QString writable = WritableFolder() + name;
     const QString program = ProgramFolder() + name;
-    if (writable == program || QFileInfo::exists(writable))
-        return writable;
+    if (writable == program || QFileInfo::exists(writable)) return writable;
     return program;
 }
 
-QString ProgramFileForWrite(const QString& name) { return WritableFolder() + name; }
+QString ProgramFileForWrite(const QString& name) {
+    return WritableFolder() + name;
+}
 
 QString UpdateHost() {
     const QString fromEnv = qEnvironmentVariable("YINGXIA_UPDATE_HOST").trimmed();

@@ -35,8 +35,7 @@ public:
         path_ = path;
         const QByteArray native = QFile::encodeName(path);
         fd_ = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0)
-            return fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd_ < 0) return fail(error, QString::fromLocal8Bit(std::strerror(errno)));
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             Close();
             return fail(error, QStringLiteral("The file is in use by another download."));
@@ -54,10 +53,8 @@ public:
         qint64 left = data.size();
         while (left > 0) {
             const ssize_t n = ::write(fd_, p, size_t(left));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
             p += n;
             left -= n;
         }
@@ -73,15 +70,13 @@ public:
     }
 
     void Close() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
 
 private:
     bool fail(QString* error, const QString& reason) {
-        if (error)
-            *error = QStringLiteral("Cannot create file \"%1\". %2").arg(path_, reason);
+        if (error) *error = QStringLiteral("Cannot create file \"%1\". %2").arg(path_, reason);
         return false;
     }
 
@@ -94,16 +89,14 @@ private:
 class ProgressPanel {
 public:
     explicit ProgressPanel(TProgressTarget* bar) : bar_(bar) {
-        if (!bar_)
-            return;
+        if (!bar_) return;
         bar_->SetPercent(0);
         bar_->SetTag(0);
         wasVisible_ = bar_->ParentVisible();
         bar_->SetParentVisible(true);
     }
     ~ProgressPanel() {
-        if (bar_)
-            bar_->SetParentVisible(wasVisible_);
+        if (bar_) bar_->SetParentVisible(wasVisible_);
     }
     ProgressPanel(const ProgressPanel&) = delete;
     ProgressPanel& operator=(const ProgressPanel&) = delete;
@@ -113,12 +106,13 @@ private:
     bool wasVisible_ = false;
 };
 
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
+bool isSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
 
 QByteArray asciiLower(QByteArray bytes) {
     for (char& c : bytes)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return bytes;
 }
 
@@ -134,19 +128,24 @@ QByteArray trimControl(const QByteArray& bytes) {
 
 } // namespace
 
-int TFileDown::ReadTimeoutMs() { return g_readTimeoutMs; }
-void TFileDown::SetReadTimeoutMs(int ms) { g_readTimeoutMs = ms; }
-int TFileDown::ProgressIntervalMs() { return g_progressIntervalMs; }
-void TFileDown::SetProgressIntervalMs(int ms) { g_progressIntervalMs = ms; }
+int TFileDown::ReadTimeoutMs() {
+    return g_readTimeoutMs;
+}
+void TFileDown::SetReadTimeoutMs(int ms) {
+    g_readTimeoutMs = ms;
+}
+int TFileDown::ProgressIntervalMs() {
+    return g_progressIntervalMs;
+}
+void TFileDown::SetProgressIntervalMs(int ms) {
+    g_progressIntervalMs = ms;
+}
 
 int TFileDown::Percent(qint64 done, qint64 total) {
-    if (total <= 0 || done <= 0)
-        return 0;
-    if (done >= total)
-        return 100;
+    if (total <= 0 || done <= 0) return 0;
+    if (done >= total) return 100;
     // done < total, so done * 100 only overflows for totals beyond any real transfer.
-    if (done > std::numeric_limits<qint64>::max() / 100)
-        return int(done / (total / 100));
+    if (done > std::numeric_limits<qint64>::max() / 100) return int(done / (total / 100));
     return int(done * 100 / total);
 }
 
@@ -190,17 +189,14 @@ bool TFileDown::UrlReachable(const QString& url) {
 
 void TFileDown::GetBodyText(const QString& url, QString& text) {
     text = QStringLiteral("1");
-    if (!UrlReachable(url))
-        return;
+    if (!UrlReachable(url)) return;
     QByteArray page;
     const bool ok = Request(Method::Get, url, [&page](const QByteArray& data) {
-        if (page.size() + data.size() > kMaxPageBytes)
-            return false;
+        if (page.size() + data.size() > kMaxPageBytes) return false;
         page += data;
         return true;
     });
-    if (!ok)
-        return;
+    if (!ok) return;
     page = asciiLower(page);
     // 1-based positions, 0 when absent, and the clamped substring of the original routine.
     const qint64 open = page.indexOf("<body>") + 1;
@@ -219,16 +215,14 @@ DownloadResult TFileDown::DownloadToFile(const QString& url, const QString& dest
     const QString temporary = destination + QStringLiteral("tmp");
 
     if (!UrlReachable(url)) {
-        if (!FCancelled)
-            ShowUserMessage(MessageKind::Information, kNetworkMessage);
+        if (!FCancelled) ShowUserMessage(MessageKind::Information, kNetworkMessage);
         return result;
     }
 
     ProgressPanel panel(FShowProgress ? FProgressBar : nullptr);
 
     ExclusiveFile file;
-    if (!file.Create(temporary, &result.error))
-        return result;
+    if (!file.Create(temporary, &result.error)) return result;
 
     const bool ok =
         Request(Method::Get, url, [&file](const QByteArray& data) { return file.Write(data); });
@@ -293,7 +287,11 @@ bool TFileDown::Request(Method method, const QString& url, const Sink& sink) {
             if (!refused) {
                 refused = true;
                 QMetaObject::invokeMethod(
-                    r, [r] { if (!r->isFinished()) r->abort(); }, Qt::QueuedConnection);
+                    r,
+                    [r] {
+                        if (!r->isFinished()) r->abort();
+                    },
+                    Qt::QueuedConnection);
             }
             return;
         }
@@ -301,8 +299,7 @@ bool TFileDown::Request(Method method, const QString& url, const Sink& sink) {
         IdHTTPDownWorkBegin(length.isValid() ? length.toLongLong() : 0);
     });
     QObject::connect(r, &QNetworkReply::readyRead, r, [this, r, &sink, &refused, &running] {
-        if (refused)
-            return;
+        if (refused) return;
         const QByteArray data = r->readAll();
         if (!sink(data)) {
             refused = true;
@@ -330,8 +327,7 @@ bool TFileDown::Request(Method method, const QString& url, const Sink& sink) {
         interruption.start();
     }
 
-    if (!r->isFinished())
-        loop.exec();
+    if (!r->isFinished()) loop.exec();
     if (!r->isFinished()) {
         // The loop was ended from outside (the program is quitting).
         FCancelled = true;
@@ -339,10 +335,8 @@ bool TFileDown::Request(Method method, const QString& url, const Sink& sink) {
     }
     interruption.stop();
 
-    if (refused || FCancelled || r->error() != QNetworkReply::NoError)
-        return false;
-    if (!isSuccess(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
-        return false;
+    if (refused || FCancelled || r->error() != QNetworkReply::NoError) return false;
+    if (!isSuccess(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) return false;
     const QByteArray rest = r->readAll();
     return rest.isEmpty() || sink(rest);
 }
@@ -353,13 +347,10 @@ void TFileDown::IdHTTPDownWorkBegin(qint64 announced) {
 }
 
 void TFileDown::IdHTTPDownWork(qint64 running) {
-    if (FTotalSize != 0)
-        FDoneSize = running;
+    if (FTotalSize != 0) FDoneSize = running;
 }
 
 void TFileDown::tmrFlashTimer() {
-    if (!FProgressBar)
-        return;
-    if (FTotalSize > 0)
-        FProgressBar->SetPercent(Percent(FDoneSize, FTotalSize));
+    if (!FProgressBar) return;
+    if (FTotalSize > 0) FProgressBar->SetPercent(Percent(FDoneSize, FTotalSize));
 }

@@ -30,8 +30,7 @@ QString trimControl(const QString& text) {
 QString stripHotkey(const QString& caption) {
     QString result = caption;
     for (qsizetype i = 0; i < result.size(); ++i) {
-        if (result[i] != QLatin1Char('&'))
-            continue;
+        if (result[i] != QLatin1Char('&')) continue;
         if (i > 0 && i + 2 < result.size() && result[i - 1] == QLatin1Char('(') &&
             result[i + 2] == QLatin1Char(')')) {
             result.remove(i - 1, 4);
@@ -49,8 +48,7 @@ bool sameCaption(const QString& a, const QString& b) {
 
 QMenu* findCategory(const QMenu* games, const QString& category) {
     for (QAction* action : games->actions())
-        if (action->menu() && sameCaption(action->text(), category))
-            return action->menu();
+        if (action->menu() && sameCaption(action->text(), category)) return action->menu();
     return nullptr;
 }
 
@@ -83,8 +81,7 @@ QStringList SplitText(const QString& text, const QString& separator) {
             rest = rest.mid(at + separator.size());
         }
     }
-    if (!trimControl(rest).isEmpty())
-        pieces.append(rest);
+    if (!trimControl(rest).isEmpty()) pieces.append(rest);
     return pieces;
 }
 
@@ -95,28 +92,22 @@ bool IsSafeGameFileName(const QString& fileName) {
 }
 
 QAction* FindMenuItem(const QMenu* popup, const QString& caption) {
-    if (!popup)
-        return nullptr;
+    if (!popup) return nullptr;
     for (QAction* action : popup->actions())
-        if (!action->isSeparator() && sameCaption(action->text(), caption))
-            return action;
+        if (!action->isSeparator() && sameCaption(action->text(), caption)) return action;
     return nullptr;
 }
 
 void LoadGameMenu(QMenu* popup) {
     QAction* gamesItem = FindMenuItem(popup, kGamesItemCaption);
-    if (!gamesItem)
-        return;
+    if (!gamesItem) return;
     const QString path = CompanionLibraryPath();
-    if (!QFileInfo(path).isFile())
-        return;
+    if (!QFileInfo(path).isFile()) return;
     const auto library = TCompanionLibrary::Load(path);
-    if (!library)
-        return;
+    if (!library) return;
     using TextExport = const char* (*)();
     const auto getGameList = reinterpret_cast<TextExport>(library->Export("GetGameList"));
-    if (!getGameList)
-        return;
+    if (!getGameList) return;
 
     QMenu* games = gamesItem->menu();
     if (!games) {
@@ -131,8 +122,7 @@ void LoadGameMenu(QMenu* popup) {
 
     for (const QString& entry : SplitText(catalogue, QStringLiteral(";"))) {
         const QStringList fields = SplitText(entry, QStringLiteral(","));
-        if (fields.size() < 3 || !IsSafeGameFileName(fields[2]))
-            continue;
+        if (fields.size() < 3 || !IsSafeGameFileName(fields[2])) continue;
         const RGame game{fields[0], fields[1], fields[2]};
         QMenu* category = findCategory(games, game.Category);
         if (!category) {
@@ -148,20 +138,22 @@ void LoadGameMenu(QMenu* popup) {
     }
 }
 
-void SetGameHost(TGameHost* host) { g_gameHost = host; }
+void SetGameHost(TGameHost* host) {
+    g_gameHost = host;
+}
 
-TGameHost* GameHost() { return g_gameHost; }
+TGameHost* GameHost() {
+    return g_gameHost;
+}
 
 void GameMenuClick(QObject* sender) {
     const auto* item = qobject_cast<QAction*>(sender);
-    if (!item || !item->data().canConvert<RGame>())
-        return;
+    if (!item || !item->data().canConvert<RGame>()) return;
     const QString fileName = item->data().value<RGame>().FileName;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [fileName] {
-            if (TGameHost* host = GameHost())
-                PlayGame(*host, fileName, host->LoadingBar());
+            if (TGameHost* host = GameHost()) PlayGame(*host, fileName, host->LoadingBar());
         },
         Qt::QueuedConnection);
 }
@@ -175,10 +167,8 @@ QString GameUrl(const QString& fileName) {
 }
 
 void PlayGame(TGameHost& host, const QString& fileName, TProgressTarget* bar) {
-    if (!IsSafeGameFileName(fileName))
-        return;
-    if (!QDir().mkpath(ProgramFileForWrite(QStringLiteral("Game"))))
-        return;
+    if (!IsSafeGameFileName(fileName)) return;
+    if (!QDir().mkpath(ProgramFileForWrite(QStringLiteral("Game")))) return;
 
     QString local = GameFilePath(fileName);
     bool fetchedNow = false;
@@ -192,12 +182,9 @@ void PlayGame(TGameHost& host, const QString& fileName, TProgressTarget* bar) {
         }
         fetchedNow = true;
     }
-    if (!QFileInfo(local).isFile())
-        return;
-    if (host.StopMovie() && host.LoadMovie(local))
-        return;
-    if (fetchedNow)
-        return;
+    if (!QFileInfo(local).isFile()) return;
+    if (host.StopMovie() && host.LoadMovie(local)) return;
+    if (fetchedNow) return;
 
     // The cached copy could not be played: fetch it again over the cache.
     local = gameWritePath(fileName);
@@ -206,6 +193,5 @@ void PlayGame(TGameHost& host, const QString& fileName, TProgressTarget* bar) {
         ShowUserMessage(MessageKind::Error, again.error);
         return;
     }
-    if (again.received)
-        host.LoadMovie(local);
+    if (again.received) host.LoadMovie(local);
 }

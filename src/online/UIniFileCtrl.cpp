@@ -33,19 +33,16 @@ bool sameName(const QByteArray& a, const QString& b) {
 // The section a line opens, if it is a section header.
 bool sectionOf(const QByteArray& line, QByteArray* name) {
     const QByteArray t = trimmed(line);
-    if (!t.startsWith('['))
-        return false;
+    if (!t.startsWith('[')) return false;
     const qsizetype close = t.indexOf(']');
-    if (close < 0)
-        return false;
+    if (close < 0) return false;
     *name = trimmed(t.mid(1, close - 1));
     return true;
 }
 
 bool keyOf(const QByteArray& line, QByteArray* key, QByteArray* value) {
     const qsizetype eq = line.indexOf('=');
-    if (eq < 0)
-        return false;
+    if (eq < 0) return false;
     *key = trimmed(line.left(eq));
     *value = trimmed(line.mid(eq + 1));
     return true;
@@ -55,11 +52,9 @@ enum class Load { Missing, Read, Unreadable };
 
 Load readFile(const QString& path, QByteArray* bytes) {
     QFileInfo info(path);
-    if (!info.exists())
-        return Load::Missing;
+    if (!info.exists()) return Load::Missing;
     QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return Load::Unreadable;
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) return Load::Unreadable;
     *bytes = file.readAll();
     return file.error() == QFileDevice::NoError ? Load::Read : Load::Unreadable;
 }
@@ -71,8 +66,7 @@ TIniFileCtrl::TIniFileCtrl(QString fileName) : fileName_(std::move(fileName)) {}
 QString TIniFileCtrl::ReadString(const QString& section, const QString& key,
                                  const QString& defaultValue) const {
     QByteArray bytes;
-    if (readFile(fileName_, &bytes) != Load::Read)
-        return defaultValue;
+    if (readFile(fileName_, &bytes) != Load::Read) return defaultValue;
     bool inSection = false;
     for (const QByteArray& line : splitLines(bytes)) {
         QByteArray name, value;
@@ -91,8 +85,7 @@ QString TIniFileCtrl::ReadString(const QString& section, const QString& key,
 bool TIniFileCtrl::WriteString(const QString& section, const QString& key, const QString& value) {
     QByteArray bytes;
     // A file that exists but cannot be read is left alone rather than replaced by one key.
-    if (readFile(fileName_, &bytes) == Load::Unreadable)
-        return false;
+    if (readFile(fileName_, &bytes) == Load::Unreadable) return false;
     const QByteArray newLine = key.toUtf8() + '=' + value.toUtf8();
     QList<QByteArray> lines = splitLines(bytes);
 
@@ -103,8 +96,7 @@ bool TIniFileCtrl::WriteString(const QString& section, const QString& key, const
         QByteArray name, old;
         if (sectionOf(lines[i], &name)) {
             inSection = sameName(name, section);
-            if (inSection)
-                sectionEnd = i + 1;
+            if (inSection) sectionEnd = i + 1;
         } else if (inSection) {
             if (keyOf(lines[i], &name, &old) && sameName(name, key)) {
                 const bool crlf = lines[i].endsWith('\r');
@@ -125,8 +117,7 @@ bool TIniFileCtrl::WriteString(const QString& section, const QString& key, const
     }
 
     QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     for (const QByteArray& line : lines) {
         file.write(line);
         file.write("\n");
@@ -140,8 +131,7 @@ bool TIniFileCtrl::WriteUpdateDate(const QDateTime& when) {
 }
 
 QDateTime TIniFileCtrl::ReadUpdateDate() {
-    if (!QFileInfo::exists(fileName_))
-        WriteUpdateDate(QDateTime::currentDateTime());
+    if (!QFileInfo::exists(fileName_)) WriteUpdateDate(QDateTime::currentDateTime());
     const QString text =
         ReadString(QLatin1String(kSection), QLatin1String(kKey), QLatin1String(kDefaultDate));
     const QDateTime stored = ParseStoredDate(text);
@@ -151,9 +141,10 @@ QDateTime TIniFileCtrl::ReadUpdateDate() {
 QDateTime ParseStoredDate(const QString& text) {
     const QString t = text.trimmed();
     QDate date = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid())
-        date = QLocale::system().toDate(t, QLocale::ShortFormat);
+    if (!date.isValid()) date = QLocale::system().toDate(t, QLocale::ShortFormat);
     return date.isValid() ? date.startOfDay() : QDateTime();
 }
 
-TIniFileCtrl GetIniFileCtrl() { return TIniFileCtrl(ProgramFileForWrite(QStringLiteral("FLINFO.INI"))); }
+TIniFileCtrl GetIniFileCtrl() {
+    return TIniFileCtrl(ProgramFileForWrite(QStringLiteral("FLINFO.INI")));
+}

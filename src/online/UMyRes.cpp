@@ -21,27 +21,34 @@ std::unique_ptr<TCompanionLibrary> TCompanionLibrary::Load(const QString& path, 
     return std::unique_ptr<TCompanionLibrary>(new TCompanionLibrary(handle));
 }
 
-TCompanionLibrary::~TCompanionLibrary() { ::dlclose(handle_); }
+TCompanionLibrary::~TCompanionLibrary() {
+    ::dlclose(handle_);
+}
 
-void* TCompanionLibrary::Export(const char* name) const { return ::dlsym(handle_, name); }
+void* TCompanionLibrary::Export(const char* name) const {
+    return ::dlsym(handle_, name);
+}
 
-QString CompanionLibraryPath() { return ProgramFileForRead(QLatin1String(kLibraryFileName)); }
+QString CompanionLibraryPath() {
+    return ProgramFileForRead(QLatin1String(kLibraryFileName));
+}
 
-QString CompanionLibraryWritePath() { return ProgramFileForWrite(QLatin1String(kLibraryFileName)); }
+QString CompanionLibraryWritePath() {
+    return ProgramFileForWrite(QLatin1String(kLibraryFileName));
+}
 
-bool CompanionLibraryExists() { return QFileInfo(CompanionLibraryPath()).isFile(); }
+bool CompanionLibraryExists() {
+    return QFileInfo(CompanionLibraryPath()).isFile();
+}
 
 std::optional<QString> ReadLibraryText(const char* name) {
     const QString path = CompanionLibraryPath();
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
+    if (!QFileInfo(path).isFile()) return std::nullopt;
     const auto library = TCompanionLibrary::Load(path);
-    if (!library)
-        return std::nullopt;
+    if (!library) return std::nullopt;
     using TextExport = const char* (*)();
     const auto call = reinterpret_cast<TextExport>(library->Export(name));
-    if (!call)
-        return std::nullopt;
+    if (!call) return std::nullopt;
     // Copied while the library is still loaded: it owns the memory.
     const char* text = call();
     return text ? QString::fromLocal8Bit(text) : QString();
@@ -53,11 +60,9 @@ QString ReadLibraryVersionText() {
 
 void RunResourceStartup() {
     const QString path = CompanionLibraryPath();
-    if (!QFileInfo(path).isFile())
-        return;
+    if (!QFileInfo(path).isFile()) return;
     const auto library = TCompanionLibrary::Load(path);
-    if (!library)
-        return;
+    if (!library) return;
     using HookExport = void (*)();
     if (const auto hook = reinterpret_cast<HookExport>(library->Export("DealDfWebAddrInfo")))
         hook();
@@ -68,19 +73,14 @@ namespace {
 // The ELF identification and machine this process was built for.
 bool elfHeaderMatches(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = file.read(sizeof(Elf64_Ehdr));
-    if (head.size() < EI_NIDENT || !head.startsWith(QByteArray(ELFMAG, SELFMAG)))
-        return false;
+    if (head.size() < EI_NIDENT || !head.startsWith(QByteArray(ELFMAG, SELFMAG))) return false;
     const int wantClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-    if (quint8(head[EI_CLASS]) != wantClass)
-        return false;
-    if (head.size() < EI_NIDENT + 2)
-        return false;
+    if (quint8(head[EI_CLASS]) != wantClass) return false;
+    if (head.size() < EI_NIDENT + 2) return false;
     const bool little = quint8(head[EI_DATA]) == ELFDATA2LSB;
-    if (little != (Q_BYTE_ORDER == Q_LITTLE_ENDIAN))
-        return false;
+    if (little != (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)) return false;
     const quint8 a = quint8(head[EI_NIDENT]);
     const quint8 b = quint8(head[EI_NIDENT + 1]);
     const quint16 type = little ? quint16(a | (b << 8)) : quint16((a << 8) | b);
@@ -93,7 +93,6 @@ QString CheckLibraryFile(const QString& path) {
     // A server may answer with an error page and status 200; such a file must not replace a
     // working library. The header test is cheap; the trial load catches the rest (wrong
     // machine, truncated file, unresolved symbols).
-    if (!elfHeaderMatches(path) || !TCompanionLibrary::Load(path))
-        return kBadLibraryMessage;
+    if (!elfHeaderMatches(path) || !TCompanionLibrary::Load(path)) return kBadLibraryMessage;
     return {};
 }

@@ -39,36 +39,34 @@ QString notAFloat(const QString& text) {
 
 } // namespace
 
-QString VersionPageUrl() { return UpdateUrl(QStringLiteral("/uploads/soft/201002/DllVersionInfo.html")); }
+QString VersionPageUrl() {
+    return UpdateUrl(QStringLiteral("/uploads/soft/201002/DllVersionInfo.html"));
+}
 
-QString LibraryUrl() { return UpdateUrl(QStringLiteral("/uploads/soft/201002/VOze.dll")); }
+QString LibraryUrl() {
+    return UpdateUrl(QStringLiteral("/uploads/soft/201002/VOze.dll"));
+}
 
 std::optional<double> ParseVersion(const QString& text) {
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     const double value = c.toDouble(trimControl(text), &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
+    if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
 UpdateCheck ResourceUpdateNeeded() {
-    if (!CompanionLibraryExists())
-        return {true, {}};
+    if (!CompanionLibraryExists()) return {true, {}};
     QString remote;
     TFileDown::GetUrlBodyText(VersionPageUrl(), remote);
     QString local = ReadLibraryVersionText();
-    if (remote.isEmpty())
-        remote = QStringLiteral("0");
-    if (local.isEmpty())
-        local = QStringLiteral("0");
+    if (remote.isEmpty()) remote = QStringLiteral("0");
+    if (local.isEmpty()) local = QStringLiteral("0");
     const std::optional<double> remoteNumber = ParseVersion(remote);
-    if (!remoteNumber)
-        return {false, notAFloat(remote)};
+    if (!remoteNumber) return {false, notAFloat(remote)};
     const std::optional<double> localNumber = ParseVersion(local);
-    if (!localNumber)
-        return {false, notAFloat(local)};
+    if (!localNumber) return {false, notAFloat(local)};
     return {*remoteNumber > *localNumber, {}};
 }
 
@@ -88,15 +86,12 @@ void TMyThread::run() {
     if (WholeDaysBetween(QDateTime::currentDateTime(), stored) < kUpdateIntervalDays &&
         CompanionLibraryExists())
         return;
-    if (isInterruptionRequested())
-        return;
+    if (isInterruptionRequested()) return;
     const UpdateCheck check = ResourceUpdateNeeded();
-    if (!check.error.isEmpty() || !check.needed || isInterruptionRequested())
-        return;
+    if (!check.error.isEmpty() || !check.needed || isInterruptionRequested()) return;
     const DownloadResult result =
         TFileDown::DownloadFile(LibraryUrl(), CompanionLibraryWritePath(), CheckLibraryFile);
-    if (!result.received)
-        return;
+    if (!result.received) return;
     ini.WriteUpdateDate(QDateTime::currentDateTime());
 
     // Menus belong to the GUI thread; the refills run there, for the menus that still exist.
@@ -106,10 +101,8 @@ void TMyThread::run() {
         QMetaObject::invokeMethod(
             app,
             [mainMenu, playListMenu] {
-                if (mainMenu)
-                    LoadGameMenu(mainMenu);
-                if (playListMenu)
-                    LoadGameMenu(playListMenu);
+                if (mainMenu) LoadGameMenu(mainMenu);
+                if (playListMenu) LoadGameMenu(playListMenu);
             },
             Qt::QueuedConnection);
 }
@@ -135,8 +128,7 @@ void StopUpdateThreads(int timeoutMs) {
         thread->requestInterruption();
     const QDeadlineTimer deadline(timeoutMs);
     for (const QPointer<TMyThread>& thread : g_running)
-        if (thread)
-            thread->wait(deadline);
+        if (thread) thread->wait(deadline);
 }
 
 void pmmUpdateAtClick(QMenu* mainMenu, TProgressTarget* bar) {
@@ -146,17 +138,14 @@ void pmmUpdateAtClick(QMenu* mainMenu, TProgressTarget* bar) {
         ShowUserMessage(MessageKind::Error, check.error);
         return;
     }
-    if (!check.needed)
-        return;
+    if (!check.needed) return;
     const DownloadResult result = TFileDown::DownloadFileWithProgress(
         LibraryUrl(), CompanionLibraryWritePath(), bar, CheckLibraryFile);
     if (!result.error.isEmpty()) {
         ShowUserMessage(MessageKind::Error, result.error);
         return;
     }
-    if (!result.received)
-        return;
-    if (menu)
-        LoadGameMenu(menu);
+    if (!result.received) return;
+    if (menu) LoadGameMenu(menu);
     ShowUserMessage(MessageKind::Information, kUpdatedMessage);
 }

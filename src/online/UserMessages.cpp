@@ -45,8 +45,7 @@ void SetMessageSink(MessageSink sink) {
 
 void ShowUserMessage(MessageKind kind, const QString& text) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
+    if (!app) return;
     if (OnGuiThread()) {
         showOnGuiThread(kind, text);
         return;

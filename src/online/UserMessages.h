@@ -21,5 +21,4 @@ bool OnGuiThread();
 // Fixed texts.
 inline const QString kNetworkMessage = QStringLiteral("网络不通，请检查网络是否已经连通。");
 inline const QString kUpdatedMessage = QStringLiteral("最新补丁已更新。");
-inline const QString kBadLibraryMessage =
-    QStringLiteral("下载的补丁文件无效，已保留原有的补丁。");
+inline const QString kBadLibraryMessage = QStringLiteral("下载的补丁文件无效，已保留原有的补丁。");

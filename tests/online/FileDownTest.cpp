@@ -18,7 +18,9 @@ struct BodyCase {
 
 class BodyTextTest : public OnlineTest, public testing::WithParamInterface<BodyCase> {};
 
-Route Page(const QByteArray& body) { return Ok(body); }
+Route Page(const QByteArray& body) {
+    return Ok(body);
+}
 
 Route Status(int status, const QByteArray& body = "<body>2.0</body>") {
     Route r = Ok(body);
@@ -64,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return r;
                  }(),
                  "2.5"},
-        BodyCase{"NotFound", Status(404), "1"},
-        BodyCase{"ServerError", Status(500), "1"},
+        BodyCase{"NotFound", Status(404), "1"}, BodyCase{"ServerError", Status(500), "1"},
         BodyCase{"RedirectIsFailure", Redirect(), "1"},
         BodyCase{"Truncated", Lying("<body>3.0</body>"), "1"},
         BodyCase{"OverLongPage", Page(QByteArray(TFileDown::kMaxPageBytes + 10, 'x')), "1"}),
@@ -128,43 +129,43 @@ QByteArray Bytes(int n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, DownloadOutcomeTest,
-    testing::Values(
-        DownloadCase{"Ok", Ok(Bytes(5000)), true, false},
-        DownloadCase{"EmptyBody", Ok(""), true, false},
-        DownloadCase{"NoLength",
-                     [] {
-                         Route r = Ok(Bytes(3000));
-                         r.length = Route::Length::None;
-                         return r;
-                     }(),
-                     true, false},
-        DownloadCase{"SlowDrip", Drip(Bytes(1500)), true, false},
-        DownloadCase{"SlowDripNoLength", Drip(Bytes(1500), Route::Length::None), true, false},
-        DownloadCase{"NotFound", Status(404), false, true},
-        DownloadCase{"ServerError", Status(500), false, true},
-        DownloadCase{"Redirect", Redirect(), false, true},
-        DownloadCase{"TruncatedBody", Lying(Bytes(4000)), false, false},
-        DownloadCase{"StalledHead",
-                     [] {
-                         Route r = Ok(Bytes(10));
-                         r.stallHead = true;
-                         return r;
-                     }(),
-                     false, true},
-        DownloadCase{"StalledGet",
-                     [] {
-                         Route r = Ok(Bytes(10));
-                         r.stallGet = true;
-                         return r;
-                     }(),
-                     false, false},
-        DownloadCase{"StallsHalfway",
-                     [] {
-                         Route r = Ok(Bytes(6000));
-                         r.stallAfterHalf = true;
-                         return r;
-                     }(),
-                     false, false}),
+    testing::Values(DownloadCase{"Ok", Ok(Bytes(5000)), true, false},
+                    DownloadCase{"EmptyBody", Ok(""), true, false},
+                    DownloadCase{"NoLength",
+                                 [] {
+                                     Route r = Ok(Bytes(3000));
+                                     r.length = Route::Length::None;
+                                     return r;
+                                 }(),
+                                 true, false},
+                    DownloadCase{"SlowDrip", Drip(Bytes(1500)), true, false},
+                    DownloadCase{"SlowDripNoLength", Drip(Bytes(1500), Route::Length::None), true,
+                                 false},
+                    DownloadCase{"NotFound", Status(404), false, true},
+                    DownloadCase{"ServerError", Status(500), false, true},
+                    DownloadCase{"Redirect", Redirect(), false, true},
+                    DownloadCase{"TruncatedBody", Lying(Bytes(4000)), false, false},
+                    DownloadCase{"StalledHead",
+                                 [] {
+                                     Route r = Ok(Bytes(10));
+                                     r.stallHead = true;
+                                     return r;
+                                 }(),
+                                 false, true},
+                    DownloadCase{"StalledGet",
+                                 [] {
+                                     Route r = Ok(Bytes(10));
+                                     r.stallGet = true;
+                                     return r;
+                                 }(),
+                                 false, false},
+                    DownloadCase{"StallsHalfway",
+                                 [] {
+                                     Route r = Ok(Bytes(6000));
+                                     r.stallAfterHalf = true;
+                                     return r;
+                                 }(),
+                                 false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnlineTest, RefusedConnectionShowsTheNetworkMessage) {
@@ -250,8 +251,7 @@ TEST_F(OnlineTest, ProgressShowsOnTheBarAndGivesThePanelBack) {
     RecordingBar bar;
     // The second half is sent once the bar has shown the first.
     bar.onPercent = [&](int p) {
-        if (p == 50)
-            server.Release();
+        if (p == 50) server.Release();
     };
     const DownloadResult result =
         TFileDown::DownloadFileWithProgress(server.Url("/file"), ProgramFile("f"), &bar);
@@ -296,8 +296,7 @@ TEST_F(OnlineTest, DownloadRunsNestedInsideAPendingOne) {
     RecordingBar bar;
     bool nestedDone = false;
     bar.onPercent = [&](int p) {
-        if (p != 50 || nestedDone)
-            return;
+        if (p != 50 || nestedDone) return;
         nestedDone = true;
         // Runs on the GUI thread inside the outer download's loop.
         EXPECT_TRUE(TFileDown::DownloadFile(server.Url("/inner"), ProgramFile("inner")).received);
@@ -319,8 +318,7 @@ TEST_F(OnlineTest, SecondDownloadOfTheSameFileCannotTakeItsTemporaryFile) {
     RecordingBar bar;
     DownloadResult second;
     bar.onPercent = [&](int p) {
-        if (p != 50 || !second.error.isEmpty())
-            return;
+        if (p != 50 || !second.error.isEmpty()) return;
         second = TFileDown::DownloadFile(server.Url("/file"), ProgramFile("f"));
         server.Release();
     };

@@ -26,20 +26,18 @@ TEST_P(SplitTextTest, FollowsTheCatalogueRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitTextTest,
-    testing::Values(
-        SplitCase{"Plain", "a;b;c", ";", {"a", "b", "c"}},
-        SplitCase{"TrailingSeparatorAddsNothing", "a;b;", ";", {"a", "b"}},
-        SplitCase{"EmptyPiecesBetweenAndBefore", ";a;;b", ";", {"", "a", "", "b"}},
-        SplitCase{"TwoTrailingSeparatorsLeaveOne", "a;;", ";", {"a", ";"}},
-        SplitCase{"SeparatorAlone", ";", ";", {";"}},
-        SplitCase{"WholeTextTrimmedPiecesNot", " \r\n a , b \t", ",", {"a ", " b"}},
-        SplitCase{"BlankRemainderDropped", "a; \n", ";", {"a"}},
-        SplitCase{"Empty", "", ";", {}},
-        SplitCase{"OnlyBlanks", " \t ", ";", {}},
-        SplitCase{"NoSeparator", "abc", ",", {"abc"}},
-        SplitCase{"CaseSensitiveMultiCharacter", "aXbxc", "X", {"a", "bxc"}},
-        SplitCase{"ChineseText", "动画,弹跳,bounce", ",", {"动画", "弹跳", "bounce"}},
-        SplitCase{"EmptySeparator", "ab", "", {"ab"}}),
+    testing::Values(SplitCase{"Plain", "a;b;c", ";", {"a", "b", "c"}},
+                    SplitCase{"TrailingSeparatorAddsNothing", "a;b;", ";", {"a", "b"}},
+                    SplitCase{"EmptyPiecesBetweenAndBefore", ";a;;b", ";", {"", "a", "", "b"}},
+                    SplitCase{"TwoTrailingSeparatorsLeaveOne", "a;;", ";", {"a", ";"}},
+                    SplitCase{"SeparatorAlone", ";", ";", {";"}},
+                    SplitCase{"WholeTextTrimmedPiecesNot", " \r\n a , b \t", ",", {"a ", " b"}},
+                    SplitCase{"BlankRemainderDropped", "a; \n", ";", {"a"}},
+                    SplitCase{"Empty", "", ";", {}}, SplitCase{"OnlyBlanks", " \t ", ";", {}},
+                    SplitCase{"NoSeparator", "abc", ",", {"abc"}},
+                    SplitCase{"CaseSensitiveMultiCharacter", "aXbxc", "X", {"a", "bxc"}},
+                    SplitCase{"ChineseText", "动画,弹跳,bounce", ",", {"动画", "弹跳", "bounce"}},
+                    SplitCase{"EmptySeparator", "ab", "", {"ab"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- menu fill -----------------------------------------------------------------------------
@@ -83,8 +81,7 @@ protected:
         for (QAction* c : games->actions())
             if (c->text() == category && c->menu())
                 for (QAction* g : c->menu()->actions())
-                    if (g->text() == title)
-                        return g;
+                    if (g->text() == title) return g;
         return nullptr;
     }
 
@@ -123,7 +120,7 @@ TEST_F(GameMenuTest, CategoriesMatchWithoutCaseAndKeepTheirFirstSpelling) {
 }
 
 TEST_F(GameMenuTest, OddEntriesAreKeptAsWrittenOrSkipped) {
-    InstallLibrary("Puzzle, Blocks, blocks01;;"  // blanks stay; empty entry skipped
+    InstallLibrary("Puzzle, Blocks, blocks01;;" // blanks stay; empty entry skipped
                    "Bad,Up,..;Bad,Here,.;Bad,Slash,a/b;Bad,Back,a\\b;Bad,Empty,,x;"
                    "Short,only;"
                    "Ok,Fine,fine,ignored;");

@@ -19,7 +19,8 @@ public:
                 socket->setParent(this);
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.remove(socket); });
+                connect(socket, &QObject::destroyed, this,
+                        [this, socket] { buffers_.remove(socket); });
             }
         });
         return server_->serverPort();
@@ -29,8 +30,7 @@ public:
         const auto held = std::move(held_);
         held_.clear();
         for (const auto& [socket, rest, close] : held)
-            if (socket)
-                Finish(socket, rest, close);
+            if (socket) Finish(socket, rest, close);
     }
 
 private:
@@ -45,8 +45,7 @@ private:
         buffer += socket->readAll();
         for (;;) {
             const qsizetype end = buffer.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
+            if (end < 0) return;
             const QByteArray head = buffer.left(end);
             buffer.remove(0, end + 4);
             const QList<QByteArray> lines = head.split('\n');
@@ -67,12 +66,10 @@ private:
 
     void Answer(QTcpSocket* socket, const SeenRequest& request) {
         QByteArray path = request.path;
-        if (const qsizetype q = path.indexOf('?'); q >= 0)
-            path.truncate(q);
+        if (const qsizetype q = path.indexOf('?'); q >= 0) path.truncate(q);
         Route route = owner_->RouteFor(path);
         const bool head = request.method == "HEAD";
-        if ((head && route.stallHead) || (!head && route.stallGet))
-            return;
+        if ((head && route.stallHead) || (!head && route.stallGet)) return;
 
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(route.status) + " Status\r\n";
         for (const auto& [name, value] : route.headers)
@@ -94,15 +91,13 @@ private:
         reply += "\r\n";
         socket->write(reply);
         if (head) {
-            if (close)
-                socket->disconnectFromHost();
+            if (close) socket->disconnectFromHost();
             return;
         }
         if (route.holdHalf || route.stallAfterHalf) {
             const qsizetype half = route.body.size() / 2;
             socket->write(route.body.left(half));
-            if (route.holdHalf)
-                held_.push_back({socket, route.body.mid(half), close});
+            if (route.holdHalf) held_.push_back({socket, route.body.mid(half), close});
             return;
         }
         if (route.dripChunk > 0) {
@@ -113,20 +108,19 @@ private:
     }
 
     void Drip(QPointer<QTcpSocket> socket, QByteArray rest, int chunk, int interval, bool close) {
-        if (!socket)
-            return;
+        if (!socket) return;
         if (rest.size() <= chunk) {
             Finish(socket, rest, close);
             return;
         }
         socket->write(rest.left(chunk));
-        QTimer::singleShot(interval, this, [=, this] { Drip(socket, rest.mid(chunk), chunk, interval, close); });
+        QTimer::singleShot(interval, this,
+                           [=, this] { Drip(socket, rest.mid(chunk), chunk, interval, close); });
     }
 
     void Finish(QTcpSocket* socket, const QByteArray& rest, bool close) {
         socket->write(rest);
-        if (close)
-            socket->disconnectFromHost();
+        if (close) socket->disconnectFromHost();
     }
 
     HttpTestServer* owner_;
@@ -153,7 +147,9 @@ HttpTestServer::~HttpTestServer() {
     thread_->wait();
 }
 
-QString HttpTestServer::Host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+QString HttpTestServer::Host() const {
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
 
 QString HttpTestServer::Url(const QString& path) const {
     return QStringLiteral("http://") + Host() + path;
@@ -166,8 +162,7 @@ void HttpTestServer::SetRoute(const QByteArray& path, Route route) {
 
 Route HttpTestServer::RouteFor(const QByteArray& path) const {
     QMutexLocker lock(&mutex_);
-    if (const auto it = routes_.find(path); it != routes_.end())
-        return *it;
+    if (const auto it = routes_.find(path); it != routes_.end()) return *it;
     Route missing;
     missing.status = 404;
     missing.body = "<html><body>not found</body></html>";

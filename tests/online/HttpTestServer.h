@@ -22,17 +22,17 @@ struct Route {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     Length length = Length::Exact;
-    int dripChunk = 0;      // > 0: the body goes out in chunks of this size...
-    int dripIntervalMs = 0; // ...this far apart
-    bool stallHead = false; // HEAD is never answered
-    bool stallGet = false;  // GET is never answered
-    bool holdHalf = false;  // GET sends headers and the first half, then waits for Release()
+    int dripChunk = 0;           // > 0: the body goes out in chunks of this size...
+    int dripIntervalMs = 0;      // ...this far apart
+    bool stallHead = false;      // HEAD is never answered
+    bool stallGet = false;       // GET is never answered
+    bool holdHalf = false;       // GET sends headers and the first half, then waits for Release()
     bool stallAfterHalf = false; // GET sends headers and the first half, then nothing more
 };
 
 struct SeenRequest {
     QByteArray method;
-    QByteArray path; // as on the request line, still percent-encoded
+    QByteArray path;                      // as on the request line, still percent-encoded
     QMap<QByteArray, QByteArray> headers; // names lower-cased
 };
 
@@ -44,7 +44,7 @@ public:
     ~HttpTestServer();
 
     quint16 Port() const { return port_; }
-    QString Host() const;                  // "127.0.0.1:port"
+    QString Host() const;                   // "127.0.0.1:port"
     QString Url(const QString& path) const; // "http://127.0.0.1:port" + path
 
     void SetRoute(const QByteArray& path, Route route);

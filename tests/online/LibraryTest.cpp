@@ -45,8 +45,7 @@ TEST_F(LibraryTest, EmptyAndNullVersionsReadAsEmptyText) {
 
 // Absent, unloadable or export-less libraries are skipped without a crash; the version reads
 // as "1".
-class UnusableLibraryTest : public LibraryTest,
-                            public testing::WithParamInterface<const char*> {};
+class UnusableLibraryTest : public LibraryTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(UnusableLibraryTest, CountsAsAbsent) {
     const std::string kind = GetParam();

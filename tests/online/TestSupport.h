@@ -35,8 +35,7 @@ class RecordingBar : public TProgressTarget {
 public:
     void SetPercent(int percent) override {
         percents.push_back(percent);
-        if (onPercent)
-            onPercent(percent);
+        if (onPercent) onPercent(percent);
     }
     void SetTag(int t) override { tag = t; }
     bool ParentVisible() const override { return visible; }

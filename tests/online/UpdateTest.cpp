@@ -14,7 +14,9 @@ namespace {
 const QByteArray kVersionPath = "/uploads/soft/201002/DllVersionInfo.html";
 const QByteArray kLibraryPath = "/uploads/soft/201002/VOze.dll";
 
-QString Today() { return QDate::currentDate().toString("yyyy-MM-dd"); }
+QString Today() {
+    return QDate::currentDate().toString("yyyy-MM-dd");
+}
 
 // ---- settings file -------------------------------------------------------------------------
 
@@ -36,24 +38,25 @@ const QDate kDefault(2010, 1, 1);
 
 INSTANTIATE_TEST_SUITE_P(
     Files, IniReadTest,
-    testing::Values(
-        IniCase{"Plain", "[DLL]\nUPDATEDATETIME=2023-05-06\n", QDate(2023, 5, 6)},
-        IniCase{"CaseAndBlanksAndCrLf", "[dll]\r\n  updatedatetime = 2023-05-06 \r\n",
-                QDate(2023, 5, 6)},
-        IniCase{"OtherSectionsFirst",
-                "[Other]\nUPDATEDATETIME=2020-01-01\n[DLL]\nUPDATEDATETIME=2021-02-03",
-                QDate(2021, 2, 3)},
-        IniCase{"NotADate", "[DLL]\nUPDATEDATETIME=yesterday\n", kDefault},
-        IniCase{"ImpossibleDate", "[DLL]\nUPDATEDATETIME=2023-02-30\n", kDefault},
-        IniCase{"KeyMissing", "[DLL]\nOTHER=1\n", kDefault},
-        IniCase{"KeyOutsideTheSection", "UPDATEDATETIME=2023-05-06\n", kDefault},
-        IniCase{"BinaryGarbage", QByteArray("\x00\xff\xfe[[[=\n\x01]]\n=", 14), kDefault},
-        IniCase{"Empty", "", kDefault}),
+    testing::Values(IniCase{"Plain", "[DLL]\nUPDATEDATETIME=2023-05-06\n", QDate(2023, 5, 6)},
+                    IniCase{"CaseAndBlanksAndCrLf", "[dll]\r\n  updatedatetime = 2023-05-06 \r\n",
+                            QDate(2023, 5, 6)},
+                    IniCase{"OtherSectionsFirst",
+                            "[Other]\nUPDATEDATETIME=2020-01-01\n[DLL]\nUPDATEDATETIME=2021-02-03",
+                            QDate(2021, 2, 3)},
+                    IniCase{"NotADate", "[DLL]\nUPDATEDATETIME=yesterday\n", kDefault},
+                    IniCase{"ImpossibleDate", "[DLL]\nUPDATEDATETIME=2023-02-30\n", kDefault},
+                    IniCase{"KeyMissing", "[DLL]\nOTHER=1\n", kDefault},
+                    IniCase{"KeyOutsideTheSection", "UPDATEDATETIME=2023-05-06\n", kDefault},
+                    IniCase{"BinaryGarbage", QByteArray("\x00\xff\xfe[[[=\n\x01]]\n=", 14),
+                            kDefault},
+                    IniCase{"Empty", "", kDefault}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnlineTest, FirstReadCreatesTheFileWithToday) {
     EXPECT_EQ(GetIniFileCtrl().ReadUpdateDate(), QDate::currentDate().startOfDay());
-    EXPECT_EQ(ReadAll(ProgramFile("FLINFO.INI")), "[DLL]\nUPDATEDATETIME=" + Today().toUtf8() + "\n");
+    EXPECT_EQ(ReadAll(ProgramFile("FLINFO.INI")),
+              "[DLL]\nUPDATEDATETIME=" + Today().toUtf8() + "\n");
 }
 
 TEST_F(OnlineTest, WritingTheDateKeepsEverythingElseByteForByte) {
@@ -122,8 +125,9 @@ protected:
     }
     void ServeLibrary(const QByteArray& bytes) { server.SetRoute(kLibraryPath, Ok(bytes)); }
     void StoreDate(const QDate& date) {
-        ASSERT_TRUE(WriteAll(ProgramFile("FLINFO.INI"),
-                             "[DLL]\nUPDATEDATETIME=" + date.toString("yyyy-MM-dd").toUtf8() + "\n"));
+        ASSERT_TRUE(
+            WriteAll(ProgramFile("FLINFO.INI"),
+                     "[DLL]\nUPDATEDATETIME=" + date.toString("yyyy-MM-dd").toUtf8() + "\n"));
     }
     void RunThread() {
         const QPointer<TMyThread> thread = StartUpdateThread(&mainMenu, &listMenu);
@@ -143,7 +147,7 @@ protected:
 
 struct NeedCase {
     const char* name;
-    const char* library; // null: none installed
+    const char* library;      // null: none installed
     const char* localVersion; // null: the export returns a null pointer
     Route page;
     bool needed;
@@ -152,7 +156,9 @@ struct NeedCase {
 
 class NeedTest : public UpdateTest, public testing::WithParamInterface<NeedCase> {};
 
-Route Page(const QByteArray& body) { return Ok("<html><body>" + body + "</body></html>"); }
+Route Page(const QByteArray& body) {
+    return Ok("<html><body>" + body + "</body></html>");
+}
 Route Missing() {
     Route r = Ok("");
     r.status = 404;
@@ -161,8 +167,7 @@ Route Missing() {
 
 TEST_P(NeedTest, ComparesServerAndLibraryVersions) {
     const NeedCase& c = GetParam();
-    if (c.library)
-        Install(c.library);
+    if (c.library) Install(c.library);
     if (c.localVersion)
         qputenv("YX_TEST_VERSION", c.localVersion);
     else
