@@ -41,6 +41,8 @@ public:
     // The ready state last raised for the current movie: 0 while it loads (or failed),
     // 3 once it can be shown, 4 once all of it is in.
     int ReadyState() const { return FReadyState; }
+    // True while the current movie's bytes are still coming in.
+    bool Loading() const { return FFile != nullptr || !FReply.isNull(); }
     // Why the current movie could not be shown; empty while nothing went wrong.
     QString ErrorMessage() const { return FError; }
 

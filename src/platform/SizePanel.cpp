@@ -12,10 +12,11 @@ public:
         setMouseTracking(true);
     }
 
-    QRect HotSpot() const {
-        const int length = std::max(1, height() / 5);
-        return {0, (height() - length) / 2, width(), length};
+    static QRect HotSpotIn(const QRect& bar) {
+        const int length = std::max(1, bar.height() / 5);
+        return {bar.x(), bar.y() + (bar.height() - length) / 2, bar.width(), length};
     }
+    QRect HotSpot() const { return HotSpotIn(rect()); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -94,7 +95,7 @@ QRect TRzSizePanel::SizeBarRect() const {
 }
 
 QRect TRzSizePanel::HotSpotRect() const {
-    return static_cast<TRzSizeBar*>(FBar)->HotSpot().translated(SizeBarRect().topLeft());
+    return TRzSizeBar::HotSpotIn(SizeBarRect());
 }
 
 void TRzSizePanel::resizeEvent(QResizeEvent* event) {

@@ -1,0 +1,29 @@
+#include "playlist/PlayListDialogs.h"
+
+#include <QFileDialog>
+
+namespace {
+
+class TStandardDialogs : public TPlayListDialogs {
+public:
+    std::optional<QString> ChooseFile(QWidget* parent) override {
+        const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                                          QStringLiteral("Flash File(*.swf)"));
+        if (file.isEmpty())
+            return std::nullopt;
+        return file;
+    }
+
+    std::optional<QString> ChooseFolder(QWidget* parent) override {
+        const QString dir = QFileDialog::getExistingDirectory(parent);
+        if (dir.isEmpty())
+            return std::nullopt;
+        return dir;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TPlayListDialogs> MakeStandardDialogs() {
+    return std::make_unique<TStandardDialogs>();
+}

@@ -1,0 +1,19 @@
+#include "shell/Program.h"
+
+#include "resources/Resources.h"
+#include "shell/ServiceHooks.h"
+#include "shell/UFlashMain.h"
+
+#include <QApplication>
+#include <memory>
+
+int RunProgram(QApplication& app) {
+    app.setWindowIcon(yx::resources::programIcon());
+    hooks::RunResourceStartup();
+    auto window = std::make_unique<TfmFlashMain>();
+    window->show();
+    // Closing the window or "退出" ends the loop; either way the program ends normally.
+    app.exec();
+    window.reset();
+    return 0;
+}

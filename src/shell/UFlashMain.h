@@ -1,0 +1,184 @@
+#pragma once
+// The main window: the movie area with its loading indicator, the docked playlist panel,
+// the status strip with two toolbars and the seek bar, the volume panel, the movie's
+// pop-up menu and two timers.
+
+#include <QCursor>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <optional>
+
+class QAction;
+class QEvent;
+class QFrame;
+class QMenu;
+class QSlider;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TApplicationEvents;
+class TRzProgressBar;
+class TRzSizePanel;
+class TShockwaveFlash;
+
+class TfmFlashMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfmFlashMain(QWidget* parent = nullptr);
+    ~TfmFlashMain() override;
+
+    void CreatePlayList();
+    void ShowLoading(bool value);
+    void CenterLoading();
+
+    // Commands of the toolbars and the pop-up menu.
+    void tbBtnPlayClick();
+    void btBtnSleepClick();
+    void btBtnStopClick();
+    void tbBtnPrvClick();
+    void tbBtnNextClick();
+    void btBtnReplayClick();
+    void btBtnReplayListClick();
+    void pmmExitClick();
+
+    // Views and window geometry.
+    void tbBtnShowPlayListClick();
+    void btnFullScreenClick();
+    void pmmFullScreenClick();
+    void mmiNormalScreenClick();
+    void pmmMaxFormClick();
+    void pmmAllwayClick();
+    void pmmNerverClick();
+    void N800X6002Click();
+    void pmmN700X525Click();
+    void N600X450Click();
+    void N400X300Click();
+    void WorkSpaceResize();
+
+    // Input, idle cursor and volume.
+    void ApplicationEventsMessage(QObject* target, QEvent* event, bool& handled);
+    void FormKeyDown(int key);
+    void btnSoundClick();
+    void tbSoundChange();
+    void SetVolume(int value);
+
+    // Playback monitoring and the seek bar.
+    void FlashReadyStateChange(int newState);
+    void TimerPlayCtrlTimer();
+    void tmrPlayingTimer();
+    void tbFlashChange();
+
+    // Shell integration, online services, about box.
+    void RegisterFileType(const QString& ext);
+    void OpenParamFile();
+    void btnHelpClick();
+    void pmmUpdateAtClick();
+
+    // Components, named as in the window's layout.
+    QWidget* pnlDisplay;
+    QWidget* pnlStatus;
+    QWidget* Panel5;
+    QWidget* Panel7;
+    QWidget* Panel1;
+    QWidget* Panel6;
+    QToolBar* tbCtrl;
+    QToolButton* tbBtnShowPlayList;
+    QToolButton* btnOpen;
+    QToolButton* tbBtnPlay;
+    QToolButton* btBtnSleep;
+    QToolButton* btBtnStop;
+    QToolButton* tbBtnPrv;
+    QToolButton* tbBtnNext;
+    QToolButton* btBtnReplay;
+    QToolButton* btBtnReplayList;
+    QWidget* RzSpacer1;
+    QToolBar* RzToolbar1;
+    QWidget* rzspcr2;
+    QToolButton* btnFullScreen;
+    QToolButton* btnSound;
+    QToolButton* btnHelp;
+    QSlider* tbFlash;
+    QWidget* pnlCenter;
+    TRzSizePanel* pnlLeft;
+    QWidget* WorkSpace;
+    TShockwaveFlash* Flash;
+    QWidget* pnlFlashProgress;
+    TRzProgressBar* rzprgrsbrFlash;
+    QFrame* pnlSound;
+    QSlider* tbSound;
+    QList<QPixmap> ImageList1;
+    TApplicationEvents* ApplicationEvents;
+    QTimer* TimerPlayCtrl;
+    QTimer* tmrPlaying;
+
+    QMenu* ppmFlash;
+    QMenu* pmmOpen;
+    QAction* pmmOpenFile;
+    QAction* pmmAddFile;
+    QAction* pmmAddDir;
+    QAction* pmmAddUrl;
+    QAction* N3;
+    QMenu* pmmGame;
+    QAction* pmmN3;
+    QAction* pmmFullScreen;
+    QAction* mmiNormalScreen;
+    QAction* pmmMaxForm;
+    QMenu* N20;
+    QAction* pmmAllway;
+    QAction* pmmNerver;
+    QAction* N800X6002;
+    QAction* pmmN700X525;
+    QAction* N600X450;
+    QAction* N400X300;
+    QAction* N23;
+    QAction* pmmPlay;
+    QAction* pmmSleep;
+    QAction* pmmStop;
+    QAction* pmmReplay;
+    QAction* pmmPrv;
+    QAction* pmmNext;
+    QAction* pmmReplayList;
+    QAction* N5;
+    QAction* pmmExit;
+    QAction* N2;
+    QAction* pmmDownLoad;
+    QAction* pmmUpdateAt;
+
+    // The window receives key presses before the control that has the focus.
+    bool KeyPreview = false;
+
+    bool FNormalView = true;
+    Qt::WindowFlags FSavedBorderStyle;
+    int FSavedLeft = 0;
+    int FSavedTop = 0;
+    int FSavedWidth = 0;
+    int FSavedHeight = 0;
+    bool FPlayListShown = false;
+    int FIdleTicks = 0;
+    std::optional<QCursor> FDefaultCursor; // the application-wide cursor at creation, if any
+    int FLastTrackPos = 0;
+    bool FStayOnTop = false;
+    bool FLoading = false;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BuildStatusStrip();
+    void BuildMovieArea();
+    void BuildVolumePanel();
+    void BuildPopupMenu();
+    void BindEvents();
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+
+    bool FShownOnce = false;
+};
+
+// The single main window; set as soon as its construction starts.
+extern QPointer<TfmFlashMain> fmFlashMain;
