@@ -201,9 +201,7 @@ std::vector<BadCase> badCases()
         {"adpcmEmpty", defineSound(1, 2, true, false, 100, {}), true, 0},
         {"adpcmHeaderCut", defineSound(1, 2, true, true, 100, {0x40, 0x12, 0x34}), true, 0},
         {"pcmOddLength", defineSound(3, 3, true, false, 100, pcmOdd), true, 2},
-        {"nellymoserSkipped", defineSound(6, 2, true, false, 100, {1, 2, 3, 4}), false, 0},
-        {"speexSkipped", defineSound(11, 2, true, false, 100, {1, 2, 3, 4}), false, 0},
-        {"unknownFormat", defineSound(9, 2, true, false, 100, {1, 2, 3, 4}), false, 0},
+        {"unknownFormat", defineSound(9, 2, true, false, 100, {1, 2, 3, 4}), true, 0},
     };
 }
 
@@ -220,6 +218,36 @@ TEST_P(MalformedSound, DecodesWhatItCanWithoutCrashing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedSound, ::testing::ValuesIn(badCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct SilentCase {
+    const char* name;
+    uint8_t format, rateCode;
+    uint32_t sampleCount;
+    size_t dataBytes, frames;
+};
+
+class UndecodedFormat : public ::testing::TestWithParam<SilentCase> {};
+
+// Nellymoser and Speex have no decoder here: they play as silence of their own length.
+TEST_P(UndecodedFormat, IsSilenceOfItsLength)
+{
+    const SilentCase c = GetParam();
+    const auto d = decodeDefineSound(defineSound(c.format, c.rateCode, true, false, c.sampleCount,
+                                                 std::vector<uint8_t>(c.dataBytes, 0x5A)));
+    EXPECT_TRUE(d.error.empty()) << d.error;
+    EXPECT_EQ(d.clip->frames(), c.frames);
+    for (int16_t v : d.clip->samples)
+        ASSERT_EQ(v, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, UndecodedFormat,
+    ::testing::Values(SilentCase{"nellymoser22k", 6, 2, 2560, 640, 5120},
+                      SilentCase{"nellymoser16k", 4, 3, 1600, 400, 4410},
+                      SilentCase{"nellymoser8k", 5, 0, 800, 200, 4410},
+                      SilentCase{"speexIgnoresRate", 11, 1, 3200, 100, 8820},
+                      SilentCase{"hugeCountBoundByData", 6, 3, 0xFFFFFFFFu, 10, 640}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MalformedSound, RandomBytesInEveryFormatNeverCrash)
 {

@@ -82,8 +82,26 @@ DecodedSound decodeDefineSound(const format::DefineSound& s)
         trim(pcm.samples, 2, size_t(std::max(seek, 0)), limit);
         return finish(std::move(pcm), std::move(error));
     }
-    default:
-        return {emptyClip(), {}}; // Nellymoser, Speex: known, not decoded here
+    default: {
+        // Nellymoser and Speex are known but not decoded here: silence of the sound's length,
+        // so durations and completion still come out right. The length is bounded by what
+        // the data could hold (no codec packs more than 64 samples in a byte).
+        int hz = Rate2::swfCode(s.rate).value / 2;
+        if (SoundFormat(s.format) == SoundFormat::Nellymoser16k || SoundFormat(s.format) == SoundFormat::Speex)
+            hz = 16000;
+        else if (SoundFormat(s.format) == SoundFormat::Nellymoser8k)
+            hz = 8000;
+        const bool known = SoundFormat(s.format) == SoundFormat::Nellymoser ||
+                           SoundFormat(s.format) == SoundFormat::Nellymoser16k ||
+                           SoundFormat(s.format) == SoundFormat::Nellymoser8k ||
+                           SoundFormat(s.format) == SoundFormat::Speex;
+        if (!known)
+            return {emptyClip(), "unknown sound format " + std::to_string(s.format)};
+        const uint64_t frames = std::min<uint64_t>(s.sampleCount, uint64_t(s.data.size()) * 64);
+        auto clip = std::make_shared<Clip>();
+        clip->samples.assign(size_t(frames * uint64_t(kOutputRate) / uint64_t(hz)) * 2, 0);
+        return {std::move(clip), {}};
+    }
     }
 }
 
