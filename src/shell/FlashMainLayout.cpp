@@ -179,9 +179,8 @@ void TfmFlashMain::BuildStatusStrip() {
         "QSlider { background: palette(button); }"
         "QSlider::groove:horizontal { height: 4px; margin: 0 9px; background: white;"
         " border: 1px solid #808080; }"
-        "QSlider::sub-page:horizontal { background: palette(button); border: 1px solid #808080; }"
-        "QSlider::handle:horizontal { width: 9px; margin: -6px 0; background: palette(button);"
-        " border: 1px solid #808080; }"
+        "QSlider::handle:horizontal { width: 8px; margin: -6px -4px; background: palette(button);"
+        " border: 1px solid #606060; }"
         "QSlider::handle:horizontal:hover { border-color: #783114; }"));
     auto* seek = new QHBoxLayout(Panel6);
     noMargins(seek);
@@ -240,8 +239,8 @@ void TfmFlashMain::BuildVolumePanel() {
     tbSound->setStyleSheet(QStringLiteral(
         "QSlider::groove:vertical { width: 5px; margin: 14px 0; background: white;"
         " border: 1px solid #808080; }"
-        "QSlider::handle:vertical { height: 9px; margin: 0 -7px; background: palette(button);"
-        " border: 1px solid #808080; }"));
+        "QSlider::handle:vertical { height: 8px; margin: -4px -8px; background: #d8d8d8;"
+        " border: 1px solid #606060; }"));
     auto* layout = new QVBoxLayout(pnlSound);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(tbSound);
