@@ -1,12 +1,107 @@
+// yxswf run: play a movie headless and print what it traces.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "Commands.h"
+#include "support/Headless.h"
 
 namespace yxswf {
 
-int cmdRun(const Args&) {
-    std::fputs("yxswf run: not available in this build\n", stderr);
-    return 2;
+namespace {
+
+void runUsage(FILE* out) {
+    std::fputs("usage: yxswf run FILE [--frames N] [--step frame|tick] [--ticks] [--trace-out F]\n"
+               "                      [--hold-end]\n"
+               "  --frames N     steps to run (default: the movie's frame count)\n"
+               "  --step MODE    frame: one frame per step (default); tick: one frame interval\n"
+               "                 of clock time per step, running the frames that fall due\n"
+               "  --ticks        same as --step tick\n"
+               "  --trace-out F  write the trace to F instead of standard output\n"
+               "  --hold-end     hold the last frame as the movie control does, instead of\n"
+               "                 looping like Flash Player\n",
+               out);
+}
+
+} // namespace
+
+int cmdRun(const Args& args) {
+    std::string file, traceOut;
+    int frames = -1;
+    StepMode mode = StepMode::Frame;
+    bool holdEnd = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto next = [&]() -> const char* { return i + 1 < args.size() ? args[++i].c_str() : nullptr; };
+        if (a == "--help" || a == "-h") {
+            runUsage(stdout);
+            return 0;
+        } else if (a == "--frames") {
+            const char* v = next();
+            if (!v || (frames = std::atoi(v)) < 0) {
+                std::fputs("yxswf run: --frames needs a number\n", stderr);
+                return 2;
+            }
+        } else if (a == "--step") {
+            const char* v = next();
+            if (v && !std::strcmp(v, "frame")) mode = StepMode::Frame;
+            else if (v && !std::strcmp(v, "tick")) mode = StepMode::Tick;
+            else {
+                std::fputs("yxswf run: --step is frame or tick\n", stderr);
+                return 2;
+            }
+        } else if (a == "--ticks") {
+            mode = StepMode::Tick;
+        } else if (a == "--trace-out") {
+            const char* v = next();
+            if (!v) {
+                std::fputs("yxswf run: --trace-out needs a file\n", stderr);
+                return 2;
+            }
+            traceOut = v;
+        } else if (a == "--hold-end") {
+            holdEnd = true;
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "yxswf run: unknown option '%s'\n", a.c_str());
+            runUsage(stderr);
+            return 2;
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            std::fputs("yxswf run: one movie at a time\n", stderr);
+            return 2;
+        }
+    }
+    if (file.empty()) {
+        runUsage(stderr);
+        return 2;
+    }
+    std::string error;
+    auto h = Headless::open(file, error);
+    if (!h) {
+        std::fprintf(stderr, "yxswf run: %s\n", error.c_str());
+        return 1;
+    }
+    FILE* out = stdout;
+    std::unique_ptr<FILE, int (*)(FILE*)> owned(nullptr, &std::fclose);
+    if (!traceOut.empty()) {
+        owned.reset(std::fopen(traceOut.c_str(), "wb"));
+        if (!owned) {
+            std::fprintf(stderr, "yxswf run: cannot write %s\n", traceOut.c_str());
+            return 1;
+        }
+        out = owned.get();
+    }
+    h->trace->echoTo(out);
+    h->player.setHoldAtEnd(holdEnd);
+    if (frames < 0) frames = h->player.frameCount();
+    for (int i = 0; i < frames; ++i) {
+        h->step(mode);
+        if (h->navigation->quit()) break;
+    }
+    std::fflush(out);
+    return 0;
 }
 
 } // namespace yxswf

@@ -1,41 +1,232 @@
-// Placeholder until the timeline engine lands: accepts bytes, plays nothing.
 #include "engine/player/Player.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/player/Backends.h"
+#include "engine/player/Button.h"
+#include "engine/player/FrameClock.h"
+#include "engine/player/Input.h"
+#include "engine/player/MovieClip.h"
+#include "engine/player/MovieLoader.h"
+#include "engine/player/Runtime.h"
+#include "engine/player/ScriptEngine.h"
+#include "engine/player/SoundControl.h"
 
 namespace yx::player {
 
-class Backends {};
-
 struct Player::Impl {
-    LoadState state = LoadState::Empty;
-    std::string error;
-    StageInfo stage;
+    explicit Impl(Player& self) : self(self), rt(self, backends), loader(rt), input(rt) {}
+    ~Impl() {
+        // Tell the script engine about every object before anything is freed.
+        if (root) {
+            auto doomed = std::move(root);
+            rt.setRoot(nullptr);
+            rt.retire(std::move(doomed));
+        }
+        rt.clearQueue();
+        rt.destroyRetired();
+        rt.setScript(nullptr);
+        script.reset();
+    }
+
+    void ensureRoot();
+    void runFrame();
+
+    Player& self;
     Backends backends;
+    Runtime rt;
+    MovieLoader loader;
+    Input input;
+    std::unique_ptr<MovieClip> root;
+    std::unique_ptr<ScriptEngine> script;
+    FrameClock clock;
+    bool holdAtEnd = true;
+    bool playRequested = true; // before the root exists
+    double timerMs = 0;
+    Quality quality = Quality::High;
 };
 
-Player::Player() : d(std::make_unique<Impl>()) {}
+void Player::Impl::ensureRoot() {
+    if (root || !(loader.state() == LoadState::FirstFrame || loader.state() == LoadState::Complete))
+        return;
+    root = std::make_unique<MovieClip>(rt, nullptr, loader.rootTimeline());
+    root->setHoldAtEnd(holdAtEnd);
+    if (!playRequested) root->stop();
+    rt.setRoot(root.get());
+    backends.audio().setFrameRate(loader.stage().frameRate > 0 ? loader.stage().frameRate : 60);
+    if (script) {
+        script->attach(self);
+        script->objectCreated(*root);
+    }
+}
+
+namespace {
+
+void collectClips(DisplayObject& obj, std::vector<MovieClip*>& out) {
+    if (auto* clip = obj.asMovieClip()) {
+        out.push_back(clip);
+        for (const auto& [depth, child] : clip->childMap()) collectClips(*child, out);
+    } else if (auto* button = obj.asButton()) {
+        for (const auto& [depth, child] : button->stateChildren()) collectClips(*child, out);
+    }
+}
+
+} // namespace
+
+// Every clip runs its frame, newest first (the order Flash Player keeps its clips in for
+// ActionScript 1/2 movies), so children created later act before their parents; then the
+// code all of that queued runs.
+void Player::Impl::runFrame() {
+    std::vector<MovieClip*> clips;
+    collectClips(*root, clips);
+    std::sort(clips.begin(), clips.end(),
+              [](const MovieClip* a, const MovieClip* b) { return a->serial() > b->serial(); });
+    bool wasPlaying = root->isPlaying();
+    for (MovieClip* clip : clips)
+        if (!clip->removed()) clip->runFrame();
+    rt.runQueue();
+    rt.destroyRetired();
+    if (wasPlaying && !root->isPlaying()) streamSoundStop(*root);
+}
+
+Player::Player() : d(std::make_unique<Impl>(*this)) {}
 Player::~Player() = default;
-void Player::appendBytes(std::span<const uint8_t>) {}
-void Player::finishLoading() { d->state = LoadState::Failed; d->error = "not implemented"; }
-void Player::load(std::vector<uint8_t>) { finishLoading(); }
-LoadState Player::loadState() const { return d->state; }
-const std::string& Player::errorMessage() const { return d->error; }
-const StageInfo& Player::stage() const { return d->stage; }
-int Player::currentFrame() const { return 0; }
-int Player::frameCount() const { return d->stage.frameCount; }
-bool Player::isPlaying() const { return false; }
-bool Player::reachedEnd() const { return false; }
-void Player::play() {}
-void Player::stop() {}
-void Player::gotoFrame(int) {}
-void Player::rewind() {}
-void Player::advanceFrame() {}
-int Player::tick(double) { return 0; }
-double Player::frameIntervalMs() const { return 1000.0 / 12; }
-void Player::mouseMove(double, double) {}
-void Player::mouseDown(double, double) {}
-void Player::mouseUp(double, double) {}
-void Player::keyDown(int, char32_t) {}
-void Player::keyUp(int, char32_t) {}
+
+void Player::appendBytes(std::span<const uint8_t> bytes) {
+    d->loader.feed(bytes);
+    if (d->loader.state() != LoadState::Empty) d->clock.setFrameRate(d->loader.stage().frameRate);
+}
+
+void Player::finishLoading() {
+    d->loader.finish();
+    if (d->loader.state() != LoadState::Failed) d->clock.setFrameRate(d->loader.stage().frameRate);
+}
+
+void Player::load(std::vector<uint8_t> wholeFile) {
+    appendBytes(wholeFile);
+    finishLoading();
+}
+
+LoadState Player::loadState() const { return d->loader.state(); }
+const std::string& Player::errorMessage() const { return d->loader.error(); }
+const StageInfo& Player::stage() const { return d->loader.stage(); }
+
+int Player::currentFrame() const {
+    return d->root ? std::max(0, d->root->currentFrame() - 1) : 0;
+}
+
+int Player::frameCount() const {
+    const TimelineDef* t = d->loader.rootTimeline();
+    return t ? t->totalFrames() : d->loader.stage().frameCount;
+}
+
+bool Player::isPlaying() const { return d->root ? d->root->isPlaying() : d->playRequested; }
+bool Player::reachedEnd() const { return d->root && d->root->reachedEnd(); }
+
+void Player::play() {
+    d->playRequested = true;
+    if (!d->root) return;
+    if (d->root->reachedEnd()) {
+        // Playing an ended movie starts it over.
+        d->root->gotoFrame(1, true);
+        runQueuedScripts();
+    } else {
+        d->root->play();
+    }
+}
+
+void Player::stop() {
+    d->playRequested = false;
+    if (!d->root) return;
+    d->root->stop();
+    streamSoundStop(*d->root);
+}
+
+void Player::gotoFrame(int frame) {
+    d->playRequested = false;
+    d->ensureRoot();
+    if (!d->root) return;
+    frame = std::clamp(frame, 0, std::max(0, frameCount() - 1));
+    d->root->gotoFrame(frame + 1, false);
+    streamSoundStop(*d->root);
+    runQueuedScripts();
+}
+
+void Player::rewind() { gotoFrame(0); }
+
+void Player::advanceFrame() {
+    d->ensureRoot();
+    if (!d->root) return;
+    d->runFrame();
+}
+
+void Player::advanceTime(double elapsedMs) {
+    if (elapsedMs > 0 && std::isfinite(elapsedMs)) d->timerMs += elapsedMs;
+    if (d->script) {
+        d->script->advanceTime(d->timerMs);
+        runQueuedScripts();
+    }
+}
+
+double Player::timerMs() const { return d->timerMs; }
+
+int Player::tick(double elapsedMs) {
+    int due = d->clock.advance(elapsedMs);
+    if (elapsedMs > 0 && std::isfinite(elapsedMs)) d->timerMs += elapsedMs;
+    for (int i = 0; i < due; ++i) advanceFrame();
+    if (d->script) {
+        d->script->advanceTime(d->timerMs);
+        runQueuedScripts();
+    }
+    return due;
+}
+
+double Player::frameIntervalMs() const { return d->clock.intervalMs(); }
+
+void Player::mouseMove(double x, double y) { d->input.mouseMove({x * 20, y * 20}); }
+void Player::mouseDown(double x, double y) { d->input.mouseDown({x * 20, y * 20}); }
+void Player::mouseUp(double x, double y) { d->input.mouseUp({x * 20, y * 20}); }
+void Player::keyDown(int code, char32_t ch) { d->input.keyDown(code, ch); }
+void Player::keyUp(int code, char32_t ch) { d->input.keyUp(code, ch); }
+const DisplayObject* Player::mouseTarget() const { return d->input.hover(); }
+
 Backends& Player::backends() { return d->backends; }
+
+void Player::setHoldAtEnd(bool hold) {
+    d->holdAtEnd = hold;
+    if (d->root) d->root->setHoldAtEnd(hold);
+}
+
+void Player::setScriptEngine(std::unique_ptr<ScriptEngine> engine) {
+    d->script = std::move(engine);
+    d->rt.setScript(d->script.get());
+    if (d->script && d->root) {
+        d->script->attach(*this);
+        d->script->objectCreated(*d->root);
+    }
+}
+
+ScriptEngine* Player::scriptEngine() const { return d->script.get(); }
+
+void Player::queueActions(DisplayObject& target, std::span<const uint8_t> code, ActionOrigin origin) {
+    d->rt.queueActions(target, code, origin);
+}
+
+void Player::queueHandler(DisplayObject& target, std::string name) {
+    d->rt.queueHandler(target, std::move(name));
+}
+
+void Player::runQueuedScripts() {
+    d->rt.runQueue();
+    d->rt.destroyRetired();
+}
+
+MovieClip* Player::root() { return d->root.get(); }
+const MovieClip* Player::root() const { return d->root.get(); }
+const Library& Player::library() const { return d->rt.library(); }
+
+Quality Player::quality() const { return d->quality; }
+void Player::setQuality(Quality q) { d->quality = q; }
 
 } // namespace yx::player

@@ -29,6 +29,13 @@ struct StageInfo {
 };
 
 class Backends; // renderer-independent hooks: audio, navigation, log (see Backends.h)
+class Library;
+class MovieClip;
+class DisplayObject;
+class ScriptEngine;
+enum class ActionOrigin : uint8_t;
+
+enum class Quality : uint8_t { Low, Medium, High, Best };
 
 class Player {
 public:
@@ -58,8 +65,13 @@ public:
     void gotoFrame(int frame); // clamped; shows that frame and halts
     void rewind();             // to frame 0, halted
 
-    // Runs exactly one frame of the movie (timeline, scripts, events) if playing; sprites advance too.
+    // Runs exactly one frame of the movie: clip events, every clip's timeline step (the root's
+    // only while it plays; sprites play on when the root is stopped), then the queued scripts.
+    // The first call shows frame 0.
     void advanceFrame();
+    // Moves script time (getTimer, intervals) without running a frame.
+    void advanceTime(double elapsedMs);
+    double timerMs() const;
     // Frame clock: adds elapsed real time, runs the frames that fell due, returns how many ran.
     // Keeps the movie's rate without drift over any length of time.
     int tick(double elapsedMs);
@@ -73,6 +85,30 @@ public:
     void keyUp(int flashKeyCode, char32_t ch);
 
     Backends& backends();
+
+    // Root end behaviour: hold the last frame and stop (true, the movie control's way and the
+    // default), or loop to frame 0 as Flash Player does (false).
+    void setHoldAtEnd(bool hold);
+
+    // The script machine; none plays the timeline alone. Set before the first frame runs.
+    void setScriptEngine(std::unique_ptr<ScriptEngine> engine);
+    ScriptEngine* scriptEngine() const;
+    // Queue code or a handler call to run after the current frame's display work (or at
+    // once from input handlers); used by the script engine for constructors and listeners.
+    void queueActions(DisplayObject& target, std::span<const uint8_t> code, ActionOrigin origin);
+    void queueHandler(DisplayObject& target, std::string name);
+    // Runs whatever code is queued now (after a script-driven goto from outside a frame).
+    void runQueuedScripts();
+
+    // The display list: the root clip (null until the first frame is ready) and the library.
+    MovieClip* root();
+    const MovieClip* root() const;
+    const Library& library() const;
+    // The object the mouse is over (a button or a clip with mouse handlers), if any.
+    const DisplayObject* mouseTarget() const;
+
+    Quality quality() const;
+    void setQuality(Quality q);
 
     struct Impl;
     Impl& impl() { return *d; }

@@ -1,12 +1,348 @@
 #include "engine/render/StageRenderer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "engine/player/Button.h"
+#include "engine/player/EditText.h"
+#include "engine/player/MovieClip.h"
 #include "engine/player/Player.h"
+#include "engine/render/Bitmap.h"
+#include "engine/render/ColorTransform.h"
+#include "engine/render/Compositing.h"
+#include "engine/render/Filters.h"
+#include "engine/render/RenderContext.h"
+#include "engine/render/Shape.h"
+#include "engine/render/Text.h"
 
 namespace yx::render {
 
+namespace {
+
+using player::Character;
+using player::DisplayObject;
+using player::DisplayType;
+
+// What the renderer keeps with each character: compiled once, drawn every frame.
+struct Cache final : player::CharacterCache {
+    std::optional<CompiledShape> shape;
+    std::map<uint16_t, CompiledShape> morphs; // by ratio
+    bool imageTried = false;
+    QImage image;
+    std::optional<CompiledFont> font;
+};
+
+constexpr size_t kMorphRatiosKept = 64;
+
+Cache& cacheOf(const Character& c) {
+    if (!c.cache) c.cache = std::make_unique<Cache>();
+    return static_cast<Cache&>(*c.cache);
+}
+
+const CompiledShape& shapeOf(const Character& c, const format::DefineShape& def) {
+    Cache& cache = cacheOf(c);
+    if (!cache.shape) cache.shape = compileShape(def);
+    return *cache.shape;
+}
+
+const CompiledShape& morphOf(const Character& c, const format::DefineMorphShape& def, uint16_t ratio) {
+    Cache& cache = cacheOf(c);
+    auto it = cache.morphs.find(ratio);
+    if (it != cache.morphs.end()) return it->second;
+    if (cache.morphs.size() >= kMorphRatiosKept) cache.morphs.clear();
+    return cache.morphs.emplace(ratio, compileMorph(def, ratio)).first->second;
+}
+
+const QImage* imageOf(const Character& c) {
+    auto* def = c.as<player::BitmapDef>();
+    if (!def) return nullptr;
+    Cache& cache = cacheOf(c);
+    if (!cache.imageTried) {
+        cache.imageTried = true;
+        format::Result<QImage> r = std::visit(
+            [&](const auto& b) -> format::Result<QImage> {
+                using T = std::decay_t<decltype(b)>;
+                if constexpr (std::is_same_v<T, format::DefineBits>)
+                    return decodeBits(b, def->tables.get());
+                else if constexpr (std::is_same_v<T, format::DefineBitsJpeg>)
+                    return decodeBitsJpeg(b);
+                else
+                    return decodeBitsLossless(b);
+            },
+            def->data);
+        if (r) cache.image = std::move(r.value());
+    }
+    return cache.image.isNull() ? nullptr : &cache.image;
+}
+
+const CompiledFont* fontOf(const Character& c, uint8_t version) {
+    auto* def = c.as<player::FontDef>();
+    if (!def) return nullptr;
+    Cache& cache = cacheOf(c);
+    if (!cache.font) cache.font = compileFont(def->font, def->info ? &*def->info : nullptr, version);
+    return &*cache.font;
+}
+
+QTransform toQt(const player::Matrix& m) { return QTransform(m.a, m.b, m.c, m.d, m.tx, m.ty); }
+
+ColorTransform toRender(const player::ColorTransform& c) {
+    ColorTransform r;
+    r.multR = float(c.rMul); r.multG = float(c.gMul); r.multB = float(c.bMul); r.multA = float(c.aMul);
+    r.addR = float(c.rAdd); r.addG = float(c.gAdd); r.addB = float(c.bAdd); r.addA = float(c.aAdd);
+    return r;
+}
+
+// One surface being drawn on: an image, its painter, and where its top-left pixel sits in
+// device space (layers cover only the part of the device they need).
+struct Surface {
+    QImage* image;
+    QPainter* painter;
+    QPoint origin;
+};
+
+class StageWalk {
+public:
+    StageWalk(const player::Player& player, const QTransform& stageToDevice, double scale)
+        : player_(player), stageToDevice_(stageToDevice), scale_(scale) {
+        const player::Library& lib = player.library();
+        uint8_t version = uint8_t(player.stage().version);
+        ctx_.bitmaps = [&lib](uint16_t id) -> const QImage* {
+            const Character* c = lib.get(id);
+            return c ? imageOf(*c) : nullptr;
+        };
+        ctx_.fonts = [&lib, version](uint16_t id) -> const CompiledFont* {
+            const Character* c = lib.get(id);
+            return c ? fontOf(*c, version) : nullptr;
+        };
+        ctx_.stageScale = scale;
+        ctx_.antialias = player.quality() != player::Quality::Low;
+    }
+
+    void drawList(const std::vector<const DisplayObject*>& list, const player::Matrix& m,
+                  const player::ColorTransform& cx, Surface& s);
+
+private:
+    void drawObject(const DisplayObject& obj, const player::Matrix& parentM,
+                    const player::ColorTransform& parentCx, Surface& s);
+    void drawContent(const DisplayObject& obj, const player::Matrix& m,
+                     const player::ColorTransform& cx, Surface& s);
+    void drawMaskShape(const DisplayObject& mask, const player::Matrix& parentM, Surface& s);
+    void drawMaskedGroup(const DisplayObject& mask, const std::vector<const DisplayObject*>& masked,
+                         const player::Matrix& m, const player::ColorTransform& cx, Surface& s);
+    QTransform device(const player::Matrix& m, const Surface& s) const {
+        return toQt(m) * stageToDevice_ * QTransform::fromTranslate(-s.origin.x(), -s.origin.y());
+    }
+    // Device rectangle covered by an object drawn with `m` (its full matrix), or empty.
+    QRect deviceBounds(const DisplayObject& obj, const player::Matrix& m) const;
+
+    const player::Player& player_;
+    QTransform stageToDevice_;
+    double scale_;
+    RenderContext ctx_;
+};
+
+std::vector<const DisplayObject*> childrenOf(const DisplayObject& obj) {
+    std::vector<const DisplayObject*> out;
+    if (auto* clip = obj.asMovieClip()) {
+        for (const auto& [depth, child] : clip->childMap()) out.push_back(child.get());
+    } else if (auto* button = obj.asButton()) {
+        for (const auto& [depth, child] : button->stateChildren()) out.push_back(child.get());
+    }
+    return out;
+}
+
+QRect StageWalk::deviceBounds(const DisplayObject& obj, const player::Matrix& m) const {
+    player::Bounds b = obj.localBounds();
+    if (!b.valid) return {};
+    QRectF r = (toQt(m) * stageToDevice_).mapRect(QRectF(QPointF(b.xMin, b.yMin), QPointF(b.xMax, b.yMax)));
+    return r.toAlignedRect().adjusted(-2, -2, 2, 2); // room for antialiased edges and strokes
+}
+
+void StageWalk::drawList(const std::vector<const DisplayObject*>& list, const player::Matrix& m,
+                         const player::ColorTransform& cx, Surface& s) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        const DisplayObject& obj = *list[i];
+        if (obj.clipDepth() > 0) {
+            // A clip layer: it masks the siblings above it up to its clip depth.
+            std::vector<const DisplayObject*> masked;
+            while (i + 1 < list.size() && list[i + 1]->depth() <= obj.clipDepth()) masked.push_back(list[++i]);
+            drawMaskedGroup(obj, masked, m, cx, s);
+            continue;
+        }
+        drawObject(obj, m, cx, s);
+    }
+}
+
+void StageWalk::drawMaskedGroup(const DisplayObject& mask,
+                                const std::vector<const DisplayObject*>& masked,
+                                const player::Matrix& m, const player::ColorTransform& cx,
+                                Surface& s) {
+    if (masked.empty()) return;
+    QRect area = deviceBounds(mask, m * mask.matrix())
+                     .intersected(QRect(s.origin, s.image->size()));
+    if (area.isEmpty()) return;
+    QImage content = newLayer(area.size());
+    QImage maskImage = newLayer(area.size());
+    {
+        QPainter p(&content);
+        Surface layer{&content, &p, area.topLeft()};
+        drawList(masked, m, cx, layer);
+    }
+    {
+        QPainter p(&maskImage);
+        Surface layer{&maskImage, &p, area.topLeft()};
+        drawMaskShape(mask, m, layer);
+    }
+    applyMask(content, maskImage);
+    s.painter->save();
+    s.painter->resetTransform();
+    s.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    s.painter->drawImage(area.topLeft() - s.origin, content);
+    s.painter->restore();
+}
+
+// Masks count by their shapes' coverage alone: colours and alpha are forced opaque.
+void StageWalk::drawMaskShape(const DisplayObject& mask, const player::Matrix& parentM, Surface& s) {
+    player::ColorTransform opaque;
+    opaque.aMul = 0;
+    opaque.aAdd = 255;
+    player::Matrix m = parentM * mask.matrix();
+    if (mask.type() == DisplayType::MovieClip || mask.type() == DisplayType::Button) {
+        for (const DisplayObject* child : childrenOf(mask))
+            if (child->clipDepth() == 0) drawMaskShape(*child, m, s);
+        return;
+    }
+    drawContent(mask, m, opaque, s);
+}
+
+void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& parentM,
+                           const player::ColorTransform& parentCx, Surface& s) {
+    if (!obj.visible() || obj.isMaskFor()) return;
+    const player::Matrix m = parentM * obj.matrix();
+    const player::ColorTransform cx = parentCx * obj.colorTransform();
+    if (cx.aMul <= 0 && cx.aAdd <= 0 && obj.filters().empty()) return; // fully transparent
+
+    const bool layered = needsLayer(obj.blendMode()) || !obj.filters().empty() || obj.maskObject();
+    if (!layered) {
+        drawContent(obj, m, cx, s);
+        return;
+    }
+    QRect area = deviceBounds(obj, m);
+    if (!obj.filters().empty()) area = area.marginsAdded(filterMargins(obj.filters(), scale_));
+    if (obj.blendMode() == format::BlendMode::Layer || needsLayer(obj.blendMode()))
+        area = area.intersected(QRect(s.origin, s.image->size()));
+    if (area.isEmpty()) return;
+    QImage layer = newLayer(area.size());
+    {
+        QPainter p(&layer);
+        Surface ls{&layer, &p, area.topLeft()};
+        drawContent(obj, m, cx, ls);
+    }
+    if (!obj.filters().empty()) applyFilters(layer, obj.filters(), scale_);
+    if (const DisplayObject* maskObj = obj.maskObject()) {
+        QImage maskImage = newLayer(area.size());
+        QPainter p(&maskImage);
+        Surface ms{&maskImage, &p, area.topLeft()};
+        const DisplayObject* parent = maskObj->parent();
+        drawMaskShape(*maskObj, parent ? parent->concatenatedMatrix() : player::Matrix(), ms);
+        p.end();
+        applyMask(layer, maskImage);
+    }
+    s.painter->end();
+    compositeLayer(*s.image, layer, area.topLeft() - s.origin, obj.blendMode());
+    s.painter->begin(s.image);
+}
+
+void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
+                            const player::ColorTransform& cx, Surface& s) {
+    if (auto bg = obj.opaqueBackground()) {
+        player::Bounds b = obj.localBounds();
+        if (b.valid) {
+            s.painter->save();
+            s.painter->setTransform(device(m, s));
+            s.painter->fillRect(QRectF(QPointF(b.xMin, b.yMin), QPointF(b.xMax, b.yMax)),
+                                QColor(bg->r, bg->g, bg->b));
+            s.painter->restore();
+        }
+    }
+    const Character* c = obj.character();
+    switch (obj.type()) {
+    case DisplayType::MovieClip:
+    case DisplayType::Button: {
+        drawList(childrenOf(obj), m, cx, s);
+        return;
+    }
+    case DisplayType::Shape:
+        if (auto* def = c ? c->as<format::DefineShape>() : nullptr)
+            drawShape(*s.painter, shapeOf(*c, *def), device(m, s), toRender(cx), ctx_);
+        return;
+    case DisplayType::MorphShape:
+        if (auto* def = c ? c->as<format::DefineMorphShape>() : nullptr)
+            drawShape(*s.painter, morphOf(*c, *def, obj.ratio()), device(m, s), toRender(cx), ctx_);
+        return;
+    case DisplayType::StaticText:
+        if (auto* def = c ? c->as<format::DefineText>() : nullptr)
+            drawText(*s.painter, *def, device(m, s), toRender(cx), ctx_);
+        return;
+    case DisplayType::Bitmap:
+        if (const QImage* image = c ? imageOf(*c) : nullptr)
+            drawBitmap(*s.painter, *image, device(m, s), toRender(cx), ctx_.antialias);
+        return;
+    case DisplayType::EditText: {
+        const auto* field = obj.asEditText();
+        format::DefineEditText def = field->def();
+        def.html = field->html();
+        const std::string& text = field->html() ? field->htmlText() : field->text();
+        drawEditText(*s.painter, def, QString::fromStdString(text), device(m, s), toRender(cx), ctx_);
+        return;
+    }
+    }
+}
+
+} // namespace
+
 void renderStage(const player::Player& player, QPainter& painter, const QRect& viewport,
                  const QColor& letterbox) {
+    painter.save();
+    painter.resetTransform();
     painter.fillRect(viewport, letterbox);
+    const player::MovieClip* root = player.root();
+    const player::StageInfo& stage = player.stage();
+    if (!root || stage.widthTwips <= 0 || stage.heightTwips <= 0 || viewport.isEmpty()) {
+        painter.restore();
+        return;
+    }
+    // "Show all": the whole stage, aspect kept, centred in the viewport.
+    const double sw = stage.widthTwips / 20.0, sh = stage.heightTwips / 20.0;
+    const double scale = std::min(viewport.width() / sw, viewport.height() / sh);
+    const QRectF stageRect(viewport.x() + (viewport.width() - sw * scale) / 2,
+                           viewport.y() + (viewport.height() - sh * scale) / 2, sw * scale,
+                           sh * scale);
+    const uint32_t bg = stage.background;
+    painter.fillRect(stageRect, QColor(int(bg >> 16 & 0xFF), int(bg >> 8 & 0xFF), int(bg & 0xFF)));
+
+    const QTransform stageToDevice = QTransform::fromTranslate(-stage.xMinTwips, -stage.yMinTwips) *
+                                     QTransform::fromScale(scale / 20.0, scale / 20.0) *
+                                     QTransform::fromTranslate(stageRect.x(), stageRect.y());
+    StageWalk walk(player, stageToDevice, scale);
+    const QRect clip = stageRect.toAlignedRect().intersected(viewport);
+    if (clip.isEmpty()) {
+        painter.restore();
+        return;
+    }
+    // The stage is drawn into an image of its own, where layers can be composited, then
+    // laid over the background.
+    QImage image = newLayer(clip.size());
+    {
+        QPainter p(&image);
+        Surface s{&image, &p, clip.topLeft()};
+        walk.drawList({root}, player::Matrix(), player::ColorTransform(), s);
+    }
+    painter.drawImage(clip.topLeft(), image);
+    painter.restore();
 }
 
 } // namespace yx::render

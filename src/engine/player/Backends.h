@@ -1,0 +1,65 @@
+#pragma once
+// Services the player is plugged into, each replaceable by its owner and each with a null
+// version, so a headless run needs nothing: audio, log (trace lines, warnings), navigation
+// (getURL, fscommand) and the networking switch.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/player/AudioBackend.h"
+
+namespace yx::player {
+
+class LogBackend {
+public:
+    virtual ~LogBackend() = default;
+    // A trace() line or a player warning meant for the trace output ("Warning: ..."),
+    // without the line ending.
+    virtual void trace(std::string_view line) {}
+    // Diagnostics for the program's log: bad tags, skipped content.
+    virtual void message(std::string_view text) {}
+};
+
+enum class HttpMethod : uint8_t { None, Get, Post };
+
+class NavigationBackend {
+public:
+    virtual ~NavigationBackend() = default;
+    // getURL to a window (`target` "_blank", "_self", ...).
+    virtual void openUrl(std::string_view url, std::string_view target, HttpMethod method) {}
+    // fscommand("name", "args"); "quit" ends a headless run.
+    virtual void fsCommand(std::string_view command, std::string_view args) {}
+};
+
+class Backends {
+public:
+    Backends();
+    ~Backends();
+    Backends(const Backends&) = delete;
+    Backends& operator=(const Backends&) = delete;
+
+    LogBackend& log() { return *log_; }
+    AudioBackend& audio() { return audio_ ? *audio_ : nullAudio_; }
+    // Not owned: the owner keeps the audio engine (usually shared with the sound device)
+    // alive while the player uses it. nullptr: silence.
+    void setAudio(AudioBackend* audio) { audio_ = audio; }
+    NavigationBackend& navigation() { return *navigation_; }
+    // A null argument puts the null version back.
+    void setLog(std::unique_ptr<LogBackend> log);
+    void setNavigation(std::unique_ptr<NavigationBackend> navigation);
+
+    // Loading or sending data from inside a movie (loadMovie, loadVariables, XML, sockets).
+    // Off by default: a movie reaches the network only when its owner allows it.
+    bool networkingAllowed() const { return networking_; }
+    void setNetworkingAllowed(bool allowed) { networking_ = allowed; }
+
+private:
+    std::unique_ptr<LogBackend> log_;
+    std::unique_ptr<NavigationBackend> navigation_;
+    AudioBackend* audio_ = nullptr;
+    NullAudioBackend nullAudio_;
+    bool networking_ = false;
+};
+
+} // namespace yx::player

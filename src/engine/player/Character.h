@@ -1,0 +1,86 @@
+#pragma once
+// The character library: every definition of a movie by its id, as read from the file.
+// Definitions never change once the frame that uses them can run, so display objects and
+// the renderer keep plain pointers to them.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "engine/format/Tag.h"
+#include "engine/player/Timeline.h"
+
+namespace yx::player {
+
+enum class CharacterKind : uint8_t {
+    Shape, MorphShape, Bitmap, Font, StaticText, EditText, Button, Sprite, Sound,
+};
+
+// Whatever a drawing layer wants to keep with a character (compiled paths, decoded images).
+// The player owns it with the character and never looks inside.
+struct CharacterCache {
+    virtual ~CharacterCache() = default;
+};
+
+struct BitmapDef {
+    std::variant<format::DefineBits, format::DefineBitsJpeg, format::DefineBitsLossless> data;
+    std::shared_ptr<const format::JpegTables> tables; // DefineBits only
+};
+
+struct FontDef {
+    format::DefineFont font;
+    std::optional<format::DefineFontInfo> info;
+    std::optional<format::DefineFontAlignZones> alignZones;
+    std::optional<format::DefineFontName> fontName;
+};
+
+struct ButtonDef {
+    format::DefineButton button;
+    std::optional<format::CxForm> colorTransform; // DefineButtonCxform (version 1 buttons)
+    std::optional<format::DefineButtonSound> sounds;
+};
+
+struct SpriteDef {
+    uint16_t frameCount = 1;
+    std::unique_ptr<TimelineDef> timeline;
+};
+
+struct Character {
+    uint16_t id = 0;
+    CharacterKind kind = CharacterKind::Shape;
+    std::variant<format::DefineShape, format::DefineMorphShape, BitmapDef, FontDef,
+                 format::DefineText, format::DefineEditText, ButtonDef, SpriteDef,
+                 format::DefineSound>
+        data;
+    std::optional<format::Rect> scalingGrid;
+    mutable std::unique_ptr<CharacterCache> cache;
+
+    template <class T> const T* as() const { return std::get_if<T>(&data); }
+    template <class T> T* as() { return std::get_if<T>(&data); }
+};
+
+class Library {
+public:
+    // The first definition of an id wins; a later one is dropped (returns false).
+    bool add(std::unique_ptr<Character> character);
+    const Character* get(uint16_t id) const;
+    Character* get(uint16_t id);
+
+    void addExport(std::string name, uint16_t id);
+    // Export names are matched without letter case, as AVM1 linkage names are.
+    const Character* byExportName(std::string_view name) const;
+    std::string_view exportName(uint16_t id) const;
+
+    size_t size() const { return chars_.size(); }
+
+private:
+    std::unordered_map<uint16_t, std::unique_ptr<Character>> chars_;
+    std::vector<std::pair<std::string, uint16_t>> exports_;
+};
+
+} // namespace yx::player

@@ -1,0 +1,53 @@
+#pragma once
+// Mouse and keyboard: which button or clip the mouse is over, button states and the
+// transitions that run button actions and handler methods, and the clip events and
+// listeners every clip hears (mouseDown, keyDown, ...).
+
+#include <cstdint>
+
+#include "engine/player/Transform.h"
+
+namespace yx::player {
+
+class DisplayObject;
+class MovieClip;
+class Runtime;
+
+class Input {
+public:
+    explicit Input(Runtime& rt) : rt_(rt) {}
+
+    // Points in stage twips.
+    void mouseMove(Point2 p);
+    void mouseDown(Point2 p);
+    void mouseUp(Point2 p);
+    void keyDown(int flashKeyCode, char32_t ch);
+    void keyUp(int flashKeyCode, char32_t ch);
+
+    const DisplayObject* hover() const { return live(hover_); }
+
+    // The topmost button (or clip handling the mouse by script) under `p`, or null.
+    DisplayObject* findTarget(Point2 p) const;
+
+private:
+    DisplayObject* live(DisplayObject* o) const;
+    void updateHover();
+    // Runs the button actions, sound and handler method of one state transition.
+    void transition(DisplayObject& target, uint16_t condition);
+    void broadcastClipEvent(uint32_t event, int keyCode = -1);
+    void finish();
+
+    Runtime& rt_;
+    Point2 mouse_;
+    bool down_ = false;
+    DisplayObject* hover_ = nullptr;
+    DisplayObject* pressed_ = nullptr;
+    uint64_t hoverSerial_ = 0, pressedSerial_ = 0;
+};
+
+// The code a button's keyPress condition uses for a key: the character for printable keys,
+// 1-19 for the special keys (left, right, home, end, insert, delete, backspace 8, enter 13,
+// up, down, page up, page down, tab, escape), 0 for none.
+int buttonKeyCode(int flashKeyCode, char32_t ch);
+
+} // namespace yx::player
