@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <unistd.h>
 
+using namespace yx::online;
+
 #ifndef YX_UPDATE_HOST
 #define YX_UPDATE_HOST "127.0.0.1:8765"
 #endif
@@ -28,7 +30,7 @@ bool folderWritable(const QString& folder) {
 
 } // namespace
 
-QString ProgramFolder() {
+QString yx::online::ProgramFolder() {
     {
         QMutexLocker lock(&g_overrideMutex);
         if (!g_override.isEmpty()) return withSlash(g_override);
@@ -36,12 +38,12 @@ QString ProgramFolder() {
     return withSlash(QCoreApplication::applicationDirPath());
 }
 
-void SetProgramFolderOverride(const QString& folder) {
+void yx::online::SetProgramFolderOverride(const QString& folder) {
     QMutexLocker lock(&g_overrideMutex);
     g_override = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
 }
 
-QString WritableFolder() {
+QString yx::online::WritableFolder() {
     const QString program = ProgramFolder();
     if (folderWritable(program)) return program;
     const QString data =
@@ -50,23 +52,23 @@ QString WritableFolder() {
     return withSlash(data);
 }
 
-QString ProgramFileForRead(const QString& name) {
+QString yx::online::ProgramFileForRead(const QString& name) {
     const QString writable = WritableFolder() + name;
     const QString program = ProgramFolder() + name;
     if (writable == program || QFileInfo::exists(writable)) return writable;
     return program;
 }
 
-QString ProgramFileForWrite(const QString& name) {
+QString yx::online::ProgramFileForWrite(const QString& name) {
     return WritableFolder() + name;
 }
 
-QString UpdateHost() {
+QString yx::online::UpdateHost() {
     const QString fromEnv = qEnvironmentVariable("YINGXIA_UPDATE_HOST").trimmed();
     return fromEnv.isEmpty() ? QStringLiteral(YX_UPDATE_HOST) : fromEnv;
 }
 
-QString UpdateUrl(const QString& path) {
+QString yx::online::UpdateUrl(const QString& path) {
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setAuthority(UpdateHost());

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace yx::online {
+
 // The program folder is the folder of the running executable. When it cannot be written (a
 // system-wide install), the files the program writes go to the user's data folder for the
 // program instead, and are read from there first.
@@ -24,3 +26,5 @@ void SetProgramFolderOverride(const QString& folder);
 QString UpdateHost();
 // "http://" + host + path, with the path encoded as needed.
 QString UpdateUrl(const QString& path);
+
+} // namespace yx::online

@@ -4,11 +4,13 @@
 
 class QProgressBar;
 
+namespace yx::online {
+
 // What a download shows its progress on: a percentage, the bar's general-purpose counter (the
 // loading animation keeps its phase there), and the visibility of the bar's parent panel.
-class TProgressTarget {
+class ProgressTarget {
 public:
-    virtual ~TProgressTarget() = default;
+    virtual ~ProgressTarget() = default;
     virtual void SetPercent(int percent) = 0;
     virtual void SetTag(int tag) = 0;
     virtual bool ParentVisible() const = 0;
@@ -17,11 +19,11 @@ public:
 
 // A QProgressBar as progress target; its Tag is the bar's dynamic property "Tag". Survives the
 // bar being destroyed (then it does nothing).
-class TProgressBarTarget final : public TProgressTarget {
+class ProgressBarTarget final : public ProgressTarget {
 public:
     static constexpr const char* kTagProperty = "Tag";
 
-    explicit TProgressBarTarget(QProgressBar* bar);
+    explicit ProgressBarTarget(QProgressBar* bar);
     void SetPercent(int percent) override;
     void SetTag(int tag) override;
     bool ParentVisible() const override;
@@ -30,3 +32,5 @@ public:
 private:
     QPointer<QProgressBar> bar_;
 };
+
+} // namespace yx::online

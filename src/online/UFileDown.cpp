@@ -19,6 +19,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+using namespace yx::online;
+
 namespace {
 
 std::atomic<int> g_readTimeoutMs{3000};
@@ -88,7 +90,7 @@ private:
 // way out, so a failed download does not leave a stale panel over the movie.
 class ProgressPanel {
 public:
-    explicit ProgressPanel(TProgressTarget* bar) : bar_(bar) {
+    explicit ProgressPanel(ProgressTarget* bar) : bar_(bar) {
         if (!bar_) return;
         bar_->SetPercent(0);
         bar_->SetTag(0);
@@ -102,7 +104,7 @@ public:
     ProgressPanel& operator=(const ProgressPanel&) = delete;
 
 private:
-    TProgressTarget* bar_;
+    ProgressTarget* bar_;
     bool wasVisible_ = false;
 };
 
@@ -163,8 +165,7 @@ TFileDown::TFileDown()
 TFileDown::~TFileDown() = default;
 
 DownloadResult TFileDown::DownloadFileWithProgress(const QString& url, const QString& destination,
-                                                   TProgressTarget* bar,
-                                                   const ContentCheck& check) {
+                                                   ProgressTarget* bar, const ContentCheck& check) {
     TFileDown module;
     module.FShowProgress = true;
     module.FProgressBar = bar;

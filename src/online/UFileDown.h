@@ -6,7 +6,10 @@
 
 class QNetworkAccessManager;
 class QTimer;
-class TProgressTarget;
+
+namespace yx::online {
+
+class ProgressTarget;
 
 // Outcome of a download to a file.
 struct DownloadResult {
@@ -23,14 +26,20 @@ struct DownloadResult {
 // returns an empty text to accept it, or the reason to reject it.
 using ContentCheck = std::function<QString(const QString& temporaryPath)>;
 
+} // namespace yx::online
+
 // The one place that talks HTTP. Each public routine makes its own module, runs one operation
 // and frees it. Operations block the calling thread while a nested event loop keeps that
 // thread's queue pumped, so on the GUI thread the interface stays alive and another download
 // can run nested inside a pending one. Every operation first probes the URL with HEAD.
 class TFileDown final {
 public:
+    using DownloadResult = yx::online::DownloadResult;
+    using ContentCheck = yx::online::ContentCheck;
+    using ProgressTarget = yx::online::ProgressTarget;
+
     static DownloadResult DownloadFileWithProgress(const QString& url, const QString& destination,
-                                                   TProgressTarget* bar,
+                                                   ProgressTarget* bar,
                                                    const ContentCheck& check = {});
     static DownloadResult DownloadFile(const QString& url, const QString& destination,
                                        const ContentCheck& check = {});
@@ -72,7 +81,7 @@ private:
     qint64 FTotalSize = 0;
     qint64 FDoneSize = 0;
     bool FShowProgress = false;
-    TProgressTarget* FProgressBar = nullptr;
+    ProgressTarget* FProgressBar = nullptr;
     bool FCancelled = false; // the transfer was cut short by shutdown, not by the server
 
     std::unique_ptr<QNetworkAccessManager> IdHTTPDown;

@@ -11,9 +11,11 @@
 #include <QFileInfo>
 #include <QMenu>
 
+using namespace yx::online;
+
 namespace {
 
-TGameHost* g_gameHost = nullptr;
+GameLauncher* g_gameLauncher = nullptr;
 
 QString trimControl(const QString& text) {
     qsizetype from = 0;
@@ -85,13 +87,13 @@ QStringList SplitText(const QString& text, const QString& separator) {
     return pieces;
 }
 
-bool IsSafeGameFileName(const QString& fileName) {
+bool yx::online::IsSafeGameFileName(const QString& fileName) {
     return !fileName.isEmpty() && fileName != QLatin1String(".") &&
            fileName != QLatin1String("..") && !fileName.contains(QLatin1Char('/')) &&
            !fileName.contains(QLatin1Char('\\')) && !fileName.contains(QChar(0));
 }
 
-QAction* FindMenuItem(const QMenu* popup, const QString& caption) {
+QAction* yx::online::FindMenuItem(const QMenu* popup, const QString& caption) {
     if (!popup) return nullptr;
     for (QAction* action : popup->actions())
         if (!action->isSeparator() && sameCaption(action->text(), caption)) return action;
@@ -103,7 +105,7 @@ void LoadGameMenu(QMenu* popup) {
     if (!gamesItem) return;
     const QString path = CompanionLibraryPath();
     if (!QFileInfo(path).isFile()) return;
-    const auto library = TCompanionLibrary::Load(path);
+    const auto library = CompanionLibrary::Load(path);
     if (!library) return;
     using TextExport = const char* (*)();
     const auto getGameList = reinterpret_cast<TextExport>(library->Export("GetGameList"));
@@ -138,12 +140,12 @@ void LoadGameMenu(QMenu* popup) {
     }
 }
 
-void SetGameHost(TGameHost* host) {
-    g_gameHost = host;
+void yx::online::SetGameLauncher(GameLauncher* host) {
+    g_gameLauncher = host;
 }
 
-TGameHost* GameHost() {
-    return g_gameHost;
+GameLauncher* yx::online::CurrentGameLauncher() {
+    return g_gameLauncher;
 }
 
 void GameMenuClick(QObject* sender) {
@@ -153,20 +155,21 @@ void GameMenuClick(QObject* sender) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [fileName] {
-            if (TGameHost* host = GameHost()) PlayGame(*host, fileName, host->LoadingBar());
+            if (GameLauncher* host = CurrentGameLauncher())
+                PlayGame(*host, fileName, host->LoadingBar());
         },
         Qt::QueuedConnection);
 }
 
-QString GameFilePath(const QString& fileName) {
+QString yx::online::GameFilePath(const QString& fileName) {
     return ProgramFileForRead(QStringLiteral("Game/") + fileName);
 }
 
-QString GameUrl(const QString& fileName) {
+QString yx::online::GameUrl(const QString& fileName) {
     return UpdateUrl(QStringLiteral("/uploads/Flash/Game/") + fileName + QStringLiteral(".swf"));
 }
 
-void PlayGame(TGameHost& host, const QString& fileName, TProgressTarget* bar) {
+void PlayGame(GameLauncher& host, const QString& fileName, ProgressTarget* bar) {
     if (!IsSafeGameFileName(fileName)) return;
     if (!QDir().mkpath(ProgramFileForWrite(QStringLiteral("Game")))) return;
 

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QSaveFile>
 
+using namespace yx::online;
+
 namespace {
 
 QList<QByteArray> splitLines(const QByteArray& bytes) {
@@ -138,7 +140,7 @@ QDateTime TIniFileCtrl::ReadUpdateDate() {
     return stored.isValid() ? stored : ParseStoredDate(QLatin1String(kDefaultDate));
 }
 
-QDateTime ParseStoredDate(const QString& text) {
+QDateTime yx::online::ParseStoredDate(const QString& text) {
     const QString t = text.trimmed();
     QDate date = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid()) date = QLocale::system().toDate(t, QLocale::ShortFormat);

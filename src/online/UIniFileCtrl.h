@@ -38,6 +38,10 @@ private:
 // The settings object for program folder + "FLINFO.INI" (the writable folder's copy).
 TIniFileCtrl GetIniFileCtrl();
 
+namespace yx::online {
+
 // Parses a stored date text: yyyy-MM-dd, else the system's short date format; invalid when
 // neither fits.
 QDateTime ParseStoredDate(const QString& text);
+
+} // namespace yx::online

@@ -8,7 +8,10 @@
 #include <dlfcn.h>
 #include <elf.h>
 
-std::unique_ptr<TCompanionLibrary> TCompanionLibrary::Load(const QString& path, QString* error) {
+using namespace yx::online;
+
+std::unique_ptr<yx::online::CompanionLibrary>
+yx::online::CompanionLibrary::Load(const QString& path, QString* error) {
     // RTLD_NOW: a library with unresolved symbols fails here instead of aborting at a later call.
     void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -18,33 +21,33 @@ std::unique_ptr<TCompanionLibrary> TCompanionLibrary::Load(const QString& path, 
         }
         return nullptr;
     }
-    return std::unique_ptr<TCompanionLibrary>(new TCompanionLibrary(handle));
+    return std::unique_ptr<CompanionLibrary>(new CompanionLibrary(handle));
 }
 
-TCompanionLibrary::~TCompanionLibrary() {
+yx::online::CompanionLibrary::~CompanionLibrary() {
     ::dlclose(handle_);
 }
 
-void* TCompanionLibrary::Export(const char* name) const {
+void* yx::online::CompanionLibrary::Export(const char* name) const {
     return ::dlsym(handle_, name);
 }
 
-QString CompanionLibraryPath() {
+QString yx::online::CompanionLibraryPath() {
     return ProgramFileForRead(QLatin1String(kLibraryFileName));
 }
 
-QString CompanionLibraryWritePath() {
+QString yx::online::CompanionLibraryWritePath() {
     return ProgramFileForWrite(QLatin1String(kLibraryFileName));
 }
 
-bool CompanionLibraryExists() {
+bool yx::online::CompanionLibraryExists() {
     return QFileInfo(CompanionLibraryPath()).isFile();
 }
 
-std::optional<QString> ReadLibraryText(const char* name) {
+std::optional<QString> yx::online::ReadLibraryText(const char* name) {
     const QString path = CompanionLibraryPath();
     if (!QFileInfo(path).isFile()) return std::nullopt;
-    const auto library = TCompanionLibrary::Load(path);
+    const auto library = CompanionLibrary::Load(path);
     if (!library) return std::nullopt;
     using TextExport = const char* (*)();
     const auto call = reinterpret_cast<TextExport>(library->Export(name));
@@ -54,14 +57,14 @@ std::optional<QString> ReadLibraryText(const char* name) {
     return text ? QString::fromLocal8Bit(text) : QString();
 }
 
-QString ReadLibraryVersionText() {
+QString yx::online::ReadLibraryVersionText() {
     return ReadLibraryText("GetVersion").value_or(QStringLiteral("1"));
 }
 
 void RunResourceStartup() {
     const QString path = CompanionLibraryPath();
     if (!QFileInfo(path).isFile()) return;
-    const auto library = TCompanionLibrary::Load(path);
+    const auto library = CompanionLibrary::Load(path);
     if (!library) return;
     using HookExport = void (*)();
     if (const auto hook = reinterpret_cast<HookExport>(library->Export("DealDfWebAddrInfo")))
@@ -89,10 +92,10 @@ bool elfHeaderMatches(const QString& path) {
 
 } // namespace
 
-QString CheckLibraryFile(const QString& path) {
+QString yx::online::CheckLibraryFile(const QString& path) {
     // A server may answer with an error page and status 200; such a file must not replace a
     // working library. The header test is cheap; the trial load catches the rest (wrong
     // machine, truncated file, unresolved symbols).
-    if (!elfHeaderMatches(path) || !TCompanionLibrary::Load(path)) return kBadLibraryMessage;
+    if (!elfHeaderMatches(path) || !CompanionLibrary::Load(path)) return kBadLibraryMessage;
     return {};
 }

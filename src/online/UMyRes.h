@@ -10,21 +10,23 @@
 // replaced while the program runs. A library that cannot be loaded, or lacks the export, counts
 // as absent for that use.
 
+namespace yx::online {
+
 inline constexpr const char* kLibraryFileName = "VOze.dll";
 
 // One loaded library for one use; released when destroyed.
-class TCompanionLibrary {
+class CompanionLibrary {
 public:
-    static std::unique_ptr<TCompanionLibrary> Load(const QString& path, QString* error = nullptr);
-    ~TCompanionLibrary();
-    TCompanionLibrary(const TCompanionLibrary&) = delete;
-    TCompanionLibrary& operator=(const TCompanionLibrary&) = delete;
+    static std::unique_ptr<CompanionLibrary> Load(const QString& path, QString* error = nullptr);
+    ~CompanionLibrary();
+    CompanionLibrary(const CompanionLibrary&) = delete;
+    CompanionLibrary& operator=(const CompanionLibrary&) = delete;
 
     // The export's address, or null.
     void* Export(const char* name) const;
 
 private:
-    explicit TCompanionLibrary(void* handle) : handle_(handle) {}
+    explicit CompanionLibrary(void* handle) : handle_(handle) {}
     void* handle_;
 };
 
@@ -43,10 +45,12 @@ std::optional<QString> ReadLibraryText(const char* name);
 // the export is missing.
 QString ReadLibraryVersionText();
 
-// The library's start-up hook (DealDfWebAddrInfo), called once before the main window exists.
-// Skipped silently when the library is absent or unusable.
-void RunResourceStartup();
-
 // Content check for a downloaded library: accepts only a shared object that this process can
 // load. Returns the reason to reject, or an empty text.
 QString CheckLibraryFile(const QString& path);
+
+} // namespace yx::online
+
+// The library's start-up hook (DealDfWebAddrInfo), called once before the main window exists.
+// Skipped silently when the library is absent or unusable.
+void RunResourceStartup();

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace yx::online;
+
 namespace {
 
 constexpr qint64 kMsPerDay = 24 * 60 * 60 * 1000;
@@ -39,15 +41,15 @@ QString notAFloat(const QString& text) {
 
 } // namespace
 
-QString VersionPageUrl() {
+QString yx::online::VersionPageUrl() {
     return UpdateUrl(QStringLiteral("/uploads/soft/201002/DllVersionInfo.html"));
 }
 
-QString LibraryUrl() {
+QString yx::online::LibraryUrl() {
     return UpdateUrl(QStringLiteral("/uploads/soft/201002/VOze.dll"));
 }
 
-std::optional<double> ParseVersion(const QString& text) {
+std::optional<double> yx::online::ParseVersion(const QString& text) {
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
@@ -70,7 +72,7 @@ UpdateCheck ResourceUpdateNeeded() {
     return {*remoteNumber > *localNumber, {}};
 }
 
-qint64 WholeDaysBetween(const QDateTime& a, const QDateTime& b) {
+qint64 yx::online::WholeDaysBetween(const QDateTime& a, const QDateTime& b) {
     // Local wall-clock arithmetic, as the original's date-times had no time zone.
     const qint64 ms = a.date().daysTo(b.date()) * kMsPerDay +
                       (b.time().msecsSinceStartOfDay() - a.time().msecsSinceStartOfDay());
@@ -122,7 +124,7 @@ QPointer<TMyThread> StartUpdateThread(QMenu* mainMenu, QMenu* playListMenu) {
     return thread;
 }
 
-void StopUpdateThreads(int timeoutMs) {
+void yx::online::StopUpdateThreads(int timeoutMs) {
     g_running.removeAll(nullptr);
     for (const QPointer<TMyThread>& thread : g_running)
         thread->requestInterruption();
@@ -131,7 +133,7 @@ void StopUpdateThreads(int timeoutMs) {
         if (thread) thread->wait(deadline);
 }
 
-void pmmUpdateAtClick(QMenu* mainMenu, TProgressTarget* bar) {
+void yx::online::UpdateLibraryNow(QMenu* mainMenu, ProgressTarget* bar) {
     const QPointer<QMenu> menu = mainMenu;
     const UpdateCheck check = ResourceUpdateNeeded();
     if (!check.error.isEmpty()) {

@@ -7,7 +7,10 @@
 #include <optional>
 
 class QMenu;
-class TProgressTarget;
+
+namespace yx::online {
+
+class ProgressTarget;
 
 // Server locations of the companion library and its version page.
 QString VersionPageUrl();
@@ -16,17 +19,31 @@ QString LibraryUrl();
 // Reads a version text as a number, "." as the decimal separator whatever the locale.
 std::optional<double> ParseVersion(const QString& text);
 
-// Whether the companion library has to be fetched: the library is missing, or the server's
-// version is strictly greater than the library's. `error` is set (and the result meaningless)
-// when a version text is not a number.
+// Result of ResourceUpdateNeeded; `error` is set (and `needed` meaningless) when a version text
+// is not a number.
 struct UpdateCheck {
     bool needed = false;
     QString error; // "'%s' is not a valid floating point value"
 };
-UpdateCheck ResourceUpdateNeeded();
 
-// Whole days between two moments, |later - earlier| truncated, counted on the local calendar.
+// Whole days between two moments, |b - a| truncated, counted on the local calendar.
 qint64 WholeDaysBetween(const QDateTime& a, const QDateTime& b);
+
+// Cancels the running background checks and waits for them at most `timeoutMs` in total.
+// StartUpdateThread connects it to the application's aboutToQuit; the shell may call it too.
+void StopUpdateThreads(int timeoutMs = 2000);
+
+// The menu command "更新补丁" (GUI thread): when the server has a newer library, download it
+// with progress on `bar`, refill `mainMenu`'s games and say "最新补丁已更新。". A version text that
+// is not a number, a temporary file that cannot be made, or a download that is not a library is
+// reported; the working library is kept then.
+void UpdateLibraryNow(QMenu* mainMenu, ProgressTarget* bar);
+
+} // namespace yx::online
+
+// Whether the companion library has to be fetched: the library is missing, or the server's
+// version is strictly greater than the library's.
+yx::online::UpdateCheck ResourceUpdateNeeded();
 
 // The background check: at most once every 30 days while the library is present, it compares
 // versions, downloads a newer library (never replacing a working one with a file that is not a
@@ -43,16 +60,7 @@ private:
     QPointer<QMenu> playListMenu_;
 };
 
-// Starts one background check (from the main window's show handler). Nothing waits for it; when
-// the program quits, running checks are cancelled (their transfer is aborted) and joined briefly.
-// The returned thread deletes itself when done; the pointer is for observation only.
+// Starts one background check; call on the GUI thread (the main window's show handler). Nothing
+// waits for it; when the program quits, running checks are cancelled (their transfer aborted)
+// and joined briefly. The thread deletes itself when done; the pointer is for observation.
 QPointer<TMyThread> StartUpdateThread(QMenu* mainMenu, QMenu* playListMenu);
-
-// Cancels the running checks and waits for them at most `timeoutMs` in total. Connected to the
-// application's aboutToQuit by StartUpdateThread; the shell may also call it itself.
-void StopUpdateThreads(int timeoutMs = 2000);
-
-// The menu command "更新补丁" (on the GUI thread): when the server has a newer library, download
-// it with progress on `bar`, refill `mainMenu`'s games and say "最新补丁已更新。". A version text
-// that is not a number, or a file that cannot be written or is not a library, is reported.
-void pmmUpdateAtClick(QMenu* mainMenu, TProgressTarget* bar);

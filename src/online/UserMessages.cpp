@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QThread>
 
+using namespace yx::online;
+
 namespace {
 
 QMutex g_sinkMutex;
@@ -33,17 +35,17 @@ void showOnGuiThread(MessageKind kind, const QString& text) {
 
 } // namespace
 
-bool OnGuiThread() {
+bool yx::online::OnGuiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
 
-void SetMessageSink(MessageSink sink) {
+void yx::online::SetMessageSink(MessageSink sink) {
     QMutexLocker lock(&g_sinkMutex);
     g_sink = std::move(sink);
 }
 
-void ShowUserMessage(MessageKind kind, const QString& text) {
+void yx::online::ShowUserMessage(MessageKind kind, const QString& text) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     if (OnGuiThread()) {

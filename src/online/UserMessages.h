@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+namespace yx::online {
+
 // Modal messages of the online services. They are always shown on the GUI thread: a call from
 // the GUI thread shows the message before it returns; a call from another thread hands the
 // message to the GUI thread and returns without waiting for it.
@@ -22,3 +24,5 @@ bool OnGuiThread();
 inline const QString kNetworkMessage = QStringLiteral("网络不通，请检查网络是否已经连通。");
 inline const QString kUpdatedMessage = QStringLiteral("最新补丁已更新。");
 inline const QString kBadLibraryMessage = QStringLiteral("下载的补丁文件无效，已保留原有的补丁。");
+
+} // namespace yx::online

@@ -52,10 +52,10 @@ protected:
         popup.addSeparator();
         games = popup.addMenu(kGamesItemCaption);
         popup.addAction("全屏");
-        SetGameHost(&host);
+        SetGameLauncher(&host);
     }
     void TearDown() override {
-        SetGameHost(nullptr);
+        SetGameLauncher(nullptr);
         OnlineTest::TearDown();
     }
 
@@ -85,7 +85,7 @@ protected:
         return nullptr;
     }
 
-    struct Host : TGameHost {
+    struct Host : GameLauncher {
         bool StopMovie() override {
             calls << "Stop";
             return true;
@@ -98,7 +98,7 @@ protected:
             }
             return true;
         }
-        TProgressTarget* LoadingBar() override { return &bar; }
+        ProgressTarget* LoadingBar() override { return &bar; }
         QStringList calls;
         int failLoads = 0;
         RecordingBar bar;
@@ -200,7 +200,7 @@ TEST_F(GameMenuTest, ChosenGameIsFetchedOnceThenPlayedFromTheCache) {
 TEST_F(GameMenuTest, ClickWithoutAControllerDoesNothing) {
     InstallLibrary("Puzzle,Blocks,blocks01");
     LoadGameMenu(&popup);
-    SetGameHost(nullptr);
+    SetGameLauncher(nullptr);
     GameItem("Puzzle", "Blocks")->trigger();
     RunPosted();
     GameMenuClick(&popup); // not a game item

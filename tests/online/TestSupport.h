@@ -14,6 +14,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace yx::online;
+
 struct ShownMessage {
     MessageKind kind;
     QString text;
@@ -31,7 +33,7 @@ inline bool WriteAll(const QString& path, const QByteArray& bytes) {
 }
 
 // A progress target that records what the download does to it.
-class RecordingBar : public TProgressTarget {
+class RecordingBar : public ProgressTarget {
 public:
     void SetPercent(int percent) override {
         percents.push_back(percent);

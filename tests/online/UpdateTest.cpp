@@ -313,7 +313,7 @@ TEST_F(UpdateTest, ManualUpdateFetchesRefillsTheMainMenuAndSaysSo) {
     ServeVersion("1.5");
     ServeLibrary(ReadAll(YX_TEST_COMPANION));
     RecordingBar bar;
-    pmmUpdateAtClick(&mainMenu, &bar);
+    UpdateLibraryNow(&mainMenu, &bar);
     EXPECT_EQ(ReadAll(ProgramFile(kLibraryFileName)), ReadAll(YX_TEST_COMPANION));
     EXPECT_EQ(mainGames->actions().size(), 1);
     EXPECT_TRUE(listGames->actions().isEmpty());
@@ -328,7 +328,7 @@ TEST_F(UpdateTest, ManualUpdateWithAnEqualVersionDoesNothing) {
     Install(YX_TEST_COMPANION);
     ServeVersion("1.0");
     ServeLibrary(ReadAll(YX_TEST_COMPANION));
-    pmmUpdateAtClick(&mainMenu, nullptr);
+    UpdateLibraryNow(&mainMenu, nullptr);
     EXPECT_EQ(server.Count("GET", kLibraryPath), 0);
     EXPECT_TRUE(mainGames->actions().isEmpty());
     EXPECT_TRUE(messages.empty());
@@ -337,7 +337,7 @@ TEST_F(UpdateTest, ManualUpdateWithAnEqualVersionDoesNothing) {
 TEST_F(UpdateTest, ManualUpdateReportsAVersionThatIsNotANumber) {
     Install(YX_TEST_COMPANION);
     ServeVersion("abc");
-    pmmUpdateAtClick(&mainMenu, nullptr);
+    UpdateLibraryNow(&mainMenu, nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MessageKind::Error);
     EXPECT_EQ(messages[0].text, "'abc' is not a valid floating point value");
@@ -347,7 +347,7 @@ TEST_F(UpdateTest, ManualUpdateReportsADownloadThatIsNotALibrary) {
     Install(YX_TEST_COMPANION_BARE);
     ServeVersion("1.5");
     ServeLibrary("<html>oops</html>");
-    pmmUpdateAtClick(&mainMenu, nullptr);
+    UpdateLibraryNow(&mainMenu, nullptr);
     EXPECT_EQ(ReadAll(ProgramFile(kLibraryFileName)), ReadAll(YX_TEST_COMPANION_BARE));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, kBadLibraryMessage);
