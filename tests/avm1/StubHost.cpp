@@ -11,8 +11,8 @@
 
 namespace yx::avm1::testing {
 
-StubClip::StubClip(StubHost& host, StubClip* parent, std::string name, int depth)
-    : host_(host), parent_(parent), name_(std::move(name)), depth_(depth) {
+StubClip::StubClip(StubHost& host, StubClip* parent, std::string name, int depth, DisplayKind kind)
+    : kind_(kind), host_(host), parent_(parent), name_(std::move(name)), depth_(depth) {
     props_[int(PropIndex::X)] = 0.0;
     props_[int(PropIndex::Y)] = 0.0;
     props_[int(PropIndex::XScale)] = 100.0;
@@ -67,19 +67,70 @@ void StubClip::setProperty(PropIndex p, const Value& v) {
     }
 }
 
+void StubClip::removeChild(size_t index) {
+    host_.clipRemoved(children_[index].get());
+    children_.erase(children_.begin() + static_cast<long>(index));
+}
+
+void StubClip::removeTimelineChildren() {
+    for (size_t i = children_.size(); i-- > 0;)
+        if (children_[i]->placedByTimeline) removeChild(i);
+}
+
+void StubClip::applyCommands(int frame) {
+    if (frame < 1 || frame > static_cast<int>(timeline->frames.size())) return;
+    for (const auto& c : timeline->frames[frame - 1].commands) {
+        if (c.remove) {
+            for (size_t i = 0; i < children_.size(); ++i)
+                if (children_[i]->depth_ == c.depth) {
+                    removeChild(i);
+                    break;
+                }
+            continue;
+        }
+        if (c.move) {
+            if (!c.name.empty())
+                if (auto* k = static_cast<StubClip*>(childAtDepth(c.depth))) k->name_ = c.name;
+            continue;
+        }
+        auto it = host_.library.find(c.characterId);
+        DisplayKind kind = it == host_.library.end() ? DisplayKind::Shape : it->second.kind;
+        std::string name = c.name;
+        if (name.empty()) name = "instance" + std::to_string(++host_.instanceCounter);
+        StubClip* k = addChild(name, c.depth, kind);
+        k->placedByTimeline = true;
+        int nesting = 0;
+        for (StubClip* p = this; p; p = p->parent_) ++nesting;
+        // A sprite may place itself; stop the recursion like a real player's limits.
+        if (it != host_.library.end() && it->second.timeline && nesting < 64) {
+            k->timeline = it->second.timeline;
+            k->enterFrame(1);
+        }
+    }
+}
+
 void StubClip::enterFrame(int frame) {
     current_ = frame;
+    // The frame's scripts run before those of children it places.
     for (auto& code : frameActions(frame)) host_.queue(this, code);
+    applyCommands(frame);
 }
 
 void StubClip::gotoFrame(int frame, bool play) {
     frame = std::clamp(frame, 1, totalFrames());
     playing_ = play;
-    if (frame != current_) enterFrame(frame);
+    if (frame == current_) return;
+    if (frame < current_) {
+        removeTimelineChildren();
+        for (int f = 1; f < frame; ++f) applyCommands(f);
+    } else {
+        for (int f = current_ + 1; f < frame; ++f) applyCommands(f);
+    }
+    enterFrame(frame);
 }
 
 int StubClip::frameForLabel(std::string_view label) const {
-    for (auto& [name, frame] : labels)
+    for (auto& [name, frame] : timeline->labels)
         if (equalsFolded(name, label)) return frame;
     return 0;
 }
@@ -92,24 +143,35 @@ bool StubClip::gotoLabel(std::string_view label, bool play) {
 }
 
 std::vector<std::shared_ptr<const Code>> StubClip::frameActions(int frame) const {
-    if (frame < 1 || frame > static_cast<int>(frames.size())) return {};
-    return frames[frame - 1];
+    if (frame < 1 || frame > static_cast<int>(timeline->frames.size())) return {};
+    return timeline->frames[frame - 1].actions;
 }
 
 void StubClip::advance() {
-    if (playing_ && frames.size() > 1)
-        enterFrame(current_ >= totalFrames() ? 1 : current_ + 1);
-    for (auto& c : children_) c->advance();
+    std::vector<StubClip*> kids;
+    for (auto& c : children_) kids.push_back(c.get());
+    if (playing_ && timeline->frames.size() > 1) {
+        if (current_ >= totalFrames()) {
+            removeTimelineChildren();
+            enterFrame(1);
+        } else {
+            enterFrame(current_ + 1);
+        }
+    }
+    for (StubClip* k : kids) {
+        bool alive = false;
+        for (auto& c : children_) alive |= c.get() == k;
+        if (alive) k->advance();
+    }
 }
 
-StubClip* StubClip::addChild(std::string name, int depth) {
+StubClip* StubClip::addChild(std::string name, int depth, DisplayKind kind) {
     for (size_t i = 0; i < children_.size(); ++i)
         if (children_[i]->depth_ == depth) {
-            host_.clipRemoved(children_[i].get());
-            children_.erase(children_.begin() + static_cast<long>(i));
+            removeChild(i);
             break;
         }
-    auto c = std::make_unique<StubClip>(host_, this, std::move(name), depth);
+    auto c = std::make_unique<StubClip>(host_, this, std::move(name), depth, kind);
     c->version = version;
     StubClip* raw = c.get();
     children_.push_back(std::move(c));
@@ -119,16 +181,28 @@ StubClip* StubClip::addChild(std::string name, int depth) {
 }
 
 DisplayObject* StubClip::createEmptyChild(std::string_view name, int depth) {
-    StubClip* c = addChild(std::string(name), depth);
-    c->frames.clear();
-    return c;
+    return addChild(std::string(name), depth);
 }
 
 DisplayObject* StubClip::duplicate(std::string_view newName, int depth) {
     if (!parent_) return nullptr;
-    StubClip* c = parent_->addChild(std::string(newName), depth);
-    c->frames = frames;
-    c->labels = labels;
+    StubClip* c = parent_->addChild(std::string(newName), depth, kind_);
+    c->timeline = timeline;
+    c->enterFrame(1);
+    return c;
+}
+
+DisplayObject* StubClip::attachSymbol(std::string_view exportName, std::string_view newName,
+                                      int depth) {
+    auto e = host_.exports.find(std::string(exportName));
+    if (e == host_.exports.end()) return nullptr;
+    auto it = host_.library.find(e->second);
+    if (it == host_.library.end()) return nullptr;
+    StubClip* c = addChild(std::string(newName), depth, it->second.kind);
+    if (it->second.timeline) {
+        c->timeline = it->second.timeline;
+        c->enterFrame(1);
+    }
     return c;
 }
 
@@ -137,8 +211,7 @@ bool StubClip::removeSelf() {
     auto& sib = parent_->children_;
     for (size_t i = 0; i < sib.size(); ++i)
         if (sib[i].get() == this) {
-            host_.clipRemoved(this);
-            sib.erase(sib.begin() + static_cast<long>(i)); // deletes this
+            parent_->removeChild(i); // deletes this
             return true;
         }
     return false;

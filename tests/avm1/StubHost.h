@@ -15,17 +15,39 @@ namespace yx::avm1::testing {
 
 class StubHost;
 
+// Timeline content as the stub plays it: per frame the display list changes (only
+// which character goes to which depth under which name) and the action blocks.
+struct PlaceCommand {
+    bool remove = false;
+    bool move = false;
+    int depth = 0; // script depth (the tag's depth - 16384)
+    int characterId = -1;
+    std::string name;
+};
+struct FrameContent {
+    std::vector<PlaceCommand> commands;
+    std::vector<std::shared_ptr<const Code>> actions;
+};
+struct Timeline {
+    std::vector<FrameContent> frames; // index 0 = frame 1
+    std::map<std::string, int> labels;
+};
+struct Character {
+    DisplayKind kind = DisplayKind::Shape;
+    std::shared_ptr<const Timeline> timeline; // sprites
+};
+
 class StubClip : public DisplayObject {
 public:
-    StubClip(StubHost& host, StubClip* parent, std::string name, int depth);
+    StubClip(StubHost& host, StubClip* parent, std::string name, int depth,
+             DisplayKind kind = DisplayKind::MovieClip);
 
-    // Timeline content: action blocks per frame (index 0 = frame 1) and labels.
-    std::vector<std::vector<std::shared_ptr<const Code>>> frames;
-    std::map<std::string, int> labels;
+    std::shared_ptr<const Timeline> timeline = std::make_shared<Timeline>();
     int levelNumber = -1;
     int version = 10;
+    bool placedByTimeline = false;
 
-    DisplayKind kind() const override { return DisplayKind::MovieClip; }
+    DisplayKind kind() const override { return kind_; }
     std::string name() const override { return name_; }
     void setName(std::string_view n) override { name_ = n; }
     DisplayObject* parent() const override { return parent_; }
@@ -38,7 +60,9 @@ public:
     Value property(PropIndex p) const override;
     void setProperty(PropIndex p, const Value& v) override;
     int currentFrame() const override { return current_; }
-    int totalFrames() const override { return std::max<int>(1, static_cast<int>(frames.size())); }
+    int totalFrames() const override {
+        return std::max<int>(1, static_cast<int>(timeline->frames.size()));
+    }
     int framesLoaded() const override { return totalFrames(); }
     void gotoFrame(int frame, bool play) override;
     bool gotoLabel(std::string_view label, bool play) override;
@@ -49,7 +73,8 @@ public:
     std::vector<std::shared_ptr<const Code>> frameActions(int frame) const override;
     DisplayObject* duplicate(std::string_view newName, int depth) override;
     bool removeSelf() override;
-    DisplayObject* attachSymbol(std::string_view, std::string_view, int) override { return nullptr; }
+    DisplayObject* attachSymbol(std::string_view exportName, std::string_view newName,
+                                int depth) override;
     DisplayObject* createEmptyChild(std::string_view name, int depth) override;
     bool swapDepths(int depth) override;
     int nextHighestDepth() const override;
@@ -63,9 +88,14 @@ public:
     void advance();
     void enterFrame(int frame); // jumps and queues the frame's scripts
 
-    StubClip* addChild(std::string name, int depth);
+    StubClip* addChild(std::string name, int depth, DisplayKind kind = DisplayKind::MovieClip);
 
 private:
+    void applyCommands(int frame);
+    void removeChild(size_t index);
+    void removeTimelineChildren();
+
+    DisplayKind kind_;
     StubHost& host_;
     StubClip* parent_;
     std::string name_;
@@ -83,6 +113,9 @@ public:
 
     Vm& vm() { return *vm_; }
     StubClip& root() { return *root_; }
+    std::map<int, Character> library;
+    std::map<std::string, int> exports;
+    int instanceCounter = 0;
     std::string output; // every trace line followed by "\n"
     double clockMs = 0;
     bool quit = false;

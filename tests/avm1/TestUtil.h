@@ -13,7 +13,10 @@ inline std::string runCode(const std::vector<uint8_t>& bytes, int version = 10) 
     auto code = std::make_shared<Code>();
     code->bytes = bytes;
     code->swfVersion = version;
-    host.root().frames = {{code}};
+    auto timeline = std::make_shared<Timeline>();
+    timeline->frames.resize(1);
+    timeline->frames[0].actions.push_back(code);
+    host.root().timeline = timeline;
     host.root().enterFrame(1);
     host.runPending();
     return host.output;

@@ -26,18 +26,7 @@ const char* displayPropertyName(int index) {
 bool ClipObject::getVirtual(Vm& vm, std::string_view name, Value& out) {
     if (!display || name.empty() || name[0] != '_') return false;
     int i = displayPropertyIndex(name);
-    if (i < 0) {
-        if (equalsFolded(name, "_parent")) {
-            DisplayObject* p = display->parent();
-            out = p ? Value(vm.objectFor(p)) : Value();
-            return true;
-        }
-        if (equalsFolded(name, "_root")) {
-            out = vm.rootOf(this);
-            return true;
-        }
-        return false;
-    }
+    if (i < 0) return false;
     switch (static_cast<PropIndex>(i)) {
     case PropIndex::CurrentFrame:
         out = static_cast<double>(display->currentFrame());
@@ -89,6 +78,22 @@ bool ClipObject::setVirtual(Vm& vm, std::string_view name, const Value& v) {
 
 bool ClipObject::getLate(Vm& vm, std::string_view name, Value& out) {
     if (!display) return false;
+    // Names a variable of the same name would shadow.
+    if (!name.empty() && name[0] == '_') {
+        if (equalsFolded(name, "_parent")) {
+            DisplayObject* p = display->parent();
+            out = p ? Value(vm.objectFor(p)) : Value();
+            return true;
+        }
+        if (equalsFolded(name, "_root")) {
+            out = vm.rootOf(this);
+            return true;
+        }
+        if (equalsFolded(name, "_global") && vm.version() >= 6) {
+            out = vm.global;
+            return true;
+        }
+    }
     if (DisplayObject* c = display->childByName(name, vm.caseSensitive())) {
         out = vm.objectFor(c);
         return true;

@@ -189,6 +189,8 @@ public:
 
     // ---- variables and paths ----
     Value getVariable(std::string_view name);
+    // Also reports the object the variable was found on (for the `this` of calls).
+    Value getVariable(std::string_view name, Object*& holder);
     void setVariable(std::string_view name, const Value& v);
     void defineLocal(std::string_view name, const Value& v);
     bool deleteVariable(std::string_view name);

@@ -173,12 +173,13 @@ Value Vm::invoke(Function* fn, const Value& thisv, Args args, Object* superHolde
         if (fl & Fn2::PreloadThis) preload(thisv);
         if (fl & Fn2::PreloadArguments) preload(argsObj);
         if (fl & Fn2::PreloadSuper) preload(makeSuper());
+        // The player fills _global before _parent.
         if (fl & Fn2::PreloadRoot) preload(rootOf(target));
+        if (fl & Fn2::PreloadGlobal) preload(global);
         if (fl & Fn2::PreloadParent) {
             DisplayObject* d = displayOf(target);
             preload(d && d->parent() ? Value(objectFor(d->parent())) : Value());
         }
-        if (fl & Fn2::PreloadGlobal) preload(global);
         if (!(fl & (Fn2::PreloadArguments | Fn2::SuppressArguments)))
             activation->defineOwn("arguments", argsObj);
         if (!(fl & (Fn2::PreloadSuper | Fn2::SuppressSuper)))

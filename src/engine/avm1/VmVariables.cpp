@@ -111,6 +111,12 @@ Object* Vm::resolveTarget(std::string_view path) {
 }
 
 Value Vm::getVariable(std::string_view name) {
+    Object* holder = nullptr;
+    return getVariable(name, holder);
+}
+
+Value Vm::getVariable(std::string_view name, Object*& holder) {
+    holder = nullptr;
     const bool cs = caseSensitive();
     if (isPath(name)) {
         size_t colon = name.rfind(':');
@@ -126,12 +132,11 @@ Value Vm::getVariable(std::string_view name) {
         } else {
             Object* t = resolveTarget(name.substr(0, split));
             if (!t) return Value();
+            holder = t;
             return getMember(t, name.substr(split + 1));
         }
     }
     if (nameIs(name, "this", cs)) return frame_ ? frame_->thisv : Value();
-    if (nameIs(name, "_global", cs) && version() >= 6) return global;
-    if (nameIs(name, "_root", cs)) return rootOf(frame_ ? frame_->target : nullptr);
     if (int lv = levelNumber(name); lv >= 0) {
         Object* o = objectFor(host_.level(lv));
         return o ? Value(o) : Value();
@@ -141,8 +146,14 @@ Value Vm::getVariable(std::string_view name) {
         if (s->kind == ScopeKind::Target && frame_->target != frame_->baseTarget) o = frame_->target;
         if (!o) continue;
         Value out;
-        if (getProperty(o, name, out, o)) return out;
+        if (getProperty(o, name, out, o)) {
+            holder = o;
+            return out;
+        }
     }
+    // Variables of these names shadow them; otherwise they name the movie's roots.
+    if (nameIs(name, "_global", cs) && version() >= 6) return global;
+    if (nameIs(name, "_root", cs)) return rootOf(frame_ ? frame_->target : nullptr);
     if (!frame_) {
         Value out;
         if (getProperty(global, name, out, global)) return out;
@@ -184,6 +195,19 @@ void Vm::setVariable(std::string_view name, const Value& v) {
 }
 
 void Vm::defineLocal(std::string_view name, const Value& v) {
+    // Outside functions a path names the timeline to define on ("var _root.x");
+    // inside one the whole text is the local's name.
+    bool inFunction = false;
+    for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent)
+        if (s->kind == ScopeKind::Local) inFunction = true;
+    if (!inFunction && isPath(name)) {
+        size_t colon = name.rfind(':');
+        size_t split = colon != std::string_view::npos ? colon : name.find_last_of("./");
+        if (split != std::string_view::npos && split > 0) {
+            if (Object* t = resolveTarget(name.substr(0, split))) put(t, name.substr(split + 1), v);
+            return;
+        }
+    }
     for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
         if (s->kind == ScopeKind::Local) {
             if (Property* p = s->obj->findOwn(name, caseSensitive())) {

@@ -20,7 +20,8 @@ Value functionCall(NativeCall& c) {
     Value thisArg = c.args[0];
     std::vector<Value> rest;
     for (size_t i = 1; i < c.args.size(); ++i) rest.push_back(c.args[i]);
-    if (thisArg.isNullish()) thisArg = Value();
+    // No object given: the function runs on _global.
+    if (thisArg.isNullish()) thisArg = c.vm.global;
     return c.vm.call(c.thisv, thisArg, Args(rest.data(), rest.size()));
 }
 
@@ -28,7 +29,7 @@ Value functionApply(NativeCall& c) {
     Value thisArg = c.args[0];
     std::vector<Value> items;
     if (Object* a = c.args[1].asObject()) items = arrayItems(c.vm, a);
-    if (thisArg.isNullish()) thisArg = Value();
+    if (thisArg.isNullish()) thisArg = c.vm.global;
     return c.vm.call(c.thisv, thisArg, Args(items.data(), items.size()));
 }
 

@@ -80,9 +80,11 @@ void opCallFunction(Exec& x, const uint8_t*, size_t) {
     std::vector<Value> args;
     args.reserve(n);
     for (size_t i = 0; i < n; ++i) args.push_back(x.pop());
-    Value fn = x.vm.getVariable(name);
-    // A plain call runs with the calling timeline as `this`.
-    Value thisv = x.f.target ? Value(x.f.target) : Value();
+    // `this` is the object the function was found on: the timeline, a with-object,
+    // even a function's local scope.
+    Object* holder = nullptr;
+    Value fn = x.vm.getVariable(name, holder);
+    Value thisv = holder ? Value(holder) : Value();
     x.push(x.vm.call(fn, thisv, Args(args.data(), args.size())));
 }
 

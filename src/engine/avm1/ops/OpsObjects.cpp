@@ -84,8 +84,9 @@ void opInitArray(Exec& x, const uint8_t*, size_t) {
     x.push(x.vm.newArray(items));
 }
 
-void pushEnumeration(Exec& x, const Value& v) {
-    x.push(Value::null());
+// Enumerate ends its list with undefined, Enumerate2 with null.
+void pushEnumeration(Exec& x, const Value& v, Value terminator) {
+    x.push(std::move(terminator));
     Object* o = v.asObject();
     if (!o) return;
     auto names = x.vm.enumerate(o);
@@ -94,10 +95,10 @@ void pushEnumeration(Exec& x, const Value& v) {
 
 void opEnumerate(Exec& x, const uint8_t*, size_t) {
     std::string name = x.popString();
-    pushEnumeration(x, x.vm.getVariable(name));
+    pushEnumeration(x, x.vm.getVariable(name), Value());
 }
 
-void opEnumerate2(Exec& x, const uint8_t*, size_t) { pushEnumeration(x, x.pop()); }
+void opEnumerate2(Exec& x, const uint8_t*, size_t) { pushEnumeration(x, x.pop(), Value::null()); }
 
 void opInstanceOf(Exec& x, const uint8_t*, size_t) {
     Value ctor = x.pop();

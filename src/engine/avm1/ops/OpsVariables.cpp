@@ -24,6 +24,13 @@ void opDefineLocal(Exec& x, const uint8_t*, size_t) {
 
 void opDefineLocal2(Exec& x, const uint8_t*, size_t) {
     std::string name = x.popString();
+    bool inFunction = false;
+    for (Scope* s = x.f.scope; s; s = s->parent)
+        if (s->kind == ScopeKind::Local) inFunction = true;
+    if (!inFunction && name.find_first_of(":/.") != std::string::npos) {
+        if (x.vm.getVariable(name).isUndefined()) x.vm.defineLocal(name, Value());
+        return;
+    }
     // Declares without changing an existing local.
     for (Scope* s = x.f.scope; s; s = s->parent) {
         if (s->kind == ScopeKind::Local) {
@@ -32,7 +39,7 @@ void opDefineLocal2(Exec& x, const uint8_t*, size_t) {
         }
         if (s->kind == ScopeKind::Target) {
             Object* o = x.f.target ? x.f.target : s->obj;
-            if (o && !x.vm.hasOwnProperty(o, name)) x.vm.put(o, name, Value());
+            if (o && !x.vm.hasProperty(o, name)) x.vm.put(o, name, Value());
             return;
         }
     }
