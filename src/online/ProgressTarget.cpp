@@ -4,7 +4,13 @@
 
 using namespace yx::online;
 
-yx::online::ProgressBarTarget::ProgressBarTarget(QProgressBar* bar) : bar_(bar) {}
+yx::online::ProgressBarTarget::ProgressBarTarget(QProgressBar* bar)
+    : bar_(bar), panel_(bar ? bar->parentWidget() : nullptr) {}
+
+QWidget* yx::online::ProgressBarTarget::panel() const {
+    if (bar_) return bar_->parentWidget() ? bar_->parentWidget() : bar_.data();
+    return panel_;
+}
 
 void yx::online::ProgressBarTarget::SetPercent(int percent) {
     if (bar_) bar_->setValue(percent);
@@ -15,16 +21,11 @@ void yx::online::ProgressBarTarget::SetTag(int tag) {
 }
 
 bool yx::online::ProgressBarTarget::ParentVisible() const {
-    if (!bar_) return false;
     // The panel's own visibility flag, not whether it is on screen now.
-    const QWidget* parent = bar_->parentWidget();
-    return parent ? !parent->isHidden() : !bar_->isHidden();
+    const QWidget* p = panel();
+    return p && !p->isHidden();
 }
 
 void yx::online::ProgressBarTarget::SetParentVisible(bool visible) {
-    if (!bar_) return;
-    if (QWidget* parent = bar_->parentWidget())
-        parent->setVisible(visible);
-    else
-        bar_->setVisible(visible);
+    if (QWidget* p = panel()) p->setVisible(visible);
 }

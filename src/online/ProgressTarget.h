@@ -3,6 +3,7 @@
 #include <QPointer>
 
 class QProgressBar;
+class QWidget;
 
 namespace yx::online {
 
@@ -18,7 +19,7 @@ public:
 };
 
 // A QProgressBar as progress target; its Tag is the bar's dynamic property "Tag". Survives the
-// bar being destroyed (then it does nothing).
+// bar being destroyed: its panel is still shown and hidden then.
 class ProgressBarTarget final : public ProgressTarget {
 public:
     static constexpr const char* kTagProperty = "Tag";
@@ -30,7 +31,10 @@ public:
     void SetParentVisible(bool visible) override;
 
 private:
+    QWidget* panel() const;
+
     QPointer<QProgressBar> bar_;
+    QPointer<QWidget> panel_; // the bar's parent when the target was made
 };
 
 } // namespace yx::online

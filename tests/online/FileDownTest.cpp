@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QThread>
 #include <QTimer>
 
@@ -401,6 +402,45 @@ TEST_F(OnlineTest, InterruptedThreadAbandonsItsDownload) {
     EXPECT_FALSE(QFileInfo::exists(destination + "tmp"));
     RunPosted();
     EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The stock progress target over a real QProgressBar inside a panel; the bar may even go away
+// while the download runs.
+TEST_F(OnlineTest, ProgressBarTargetDrivesARealBarAndSurvivesItsDeletion) {
+    const QByteArray body = Bytes(10000);
+    server.SetRoute("/file", HeldHalf(body));
+    QWidget window;
+    auto* panel = new QWidget(&window);
+    auto* bar = new QProgressBar(panel);
+    bar->setProperty(ProgressBarTarget::kTagProperty, 40);
+    panel->hide();
+    window.show();
+    ProgressBarTarget target(bar);
+
+    bool shownDuringTransfer = false;
+    int tagDuringTransfer = -1;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (server.Count("GET", "/file") == 0 || !bar) return;
+        shownDuringTransfer = panel->isVisible();
+        tagDuringTransfer = bar->property(ProgressBarTarget::kTagProperty).toInt();
+        delete bar;
+        bar = nullptr;
+        server.Release();
+    });
+    watch.start();
+    EXPECT_TRUE(TFileDown::DownloadFileWithProgress(server.Url("/file"), ProgramFile("f"), &target)
+                    .received);
+    EXPECT_TRUE(shownDuringTransfer);
+    EXPECT_EQ(tagDuringTransfer, 0);
+    EXPECT_EQ(bar, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(ReadAll(ProgramFile("f")), body);
 }
 
 } // namespace
