@@ -1,6 +1,8 @@
 #include "resources/Resources.h"
 
-static void initCompiledResources() { Q_INIT_RESOURCE(yingxia); }
+static void initCompiledResources() {
+    Q_INIT_RESOURCE(yingxia);
+}
 
 namespace yx::resources {
 
@@ -12,13 +14,16 @@ void ensureLoaded() {
 QPixmap sheetImage(const QString& sheet, int index) {
     ensureLoaded();
     const QPixmap all(sheet);
-    if (index < 0 || (index + 1) * 16 > all.width())
-        return {};
+    if (index < 0 || (index + 1) * 16 > all.width()) return {};
     return all.copy(index * 16, 0, 16, 16);
 }
 
-QPixmap toolbarImage(int index) { return sheetImage(QStringLiteral(":/images/toolbar.png"), index); }
-QPixmap listImage(int index) { return sheetImage(QStringLiteral(":/images/filelist.png"), index); }
+QPixmap toolbarImage(int index) {
+    return sheetImage(QStringLiteral(":/images/toolbar.png"), index);
+}
+QPixmap listImage(int index) {
+    return sheetImage(QStringLiteral(":/images/filelist.png"), index);
+}
 
 QIcon programIcon() {
     ensureLoaded();

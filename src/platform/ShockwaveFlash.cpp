@@ -45,7 +45,9 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent)
     connect(&FClock, &QTimer::timeout, this, &TShockwaveFlash::ClockTick);
 }
 
-TShockwaveFlash::~TShockwaveFlash() { CancelLoad(); }
+TShockwaveFlash::~TShockwaveFlash() {
+    CancelLoad();
+}
 
 void TShockwaveFlash::CancelLoad() {
     FFeedTimer.stop();
@@ -69,8 +71,7 @@ void TShockwaveFlash::SetMovie(const QString& movie) {
     FReadyState = 0;
     FPlayer = std::make_unique<yx::player::Player>();
     update();
-    if (movie.isEmpty())
-        return;
+    if (movie.isEmpty()) return;
 
     if (isWebAddress(movie)) {
         const QUrl url(movie);
@@ -78,8 +79,7 @@ void TShockwaveFlash::SetMovie(const QString& movie) {
             Fail(QStringLiteral("invalid address: %1").arg(movie));
             return;
         }
-        if (!FNetwork)
-            FNetwork = new QNetworkAccessManager(this);
+        if (!FNetwork) FNetwork = new QNetworkAccessManager(this);
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -90,9 +90,9 @@ void TShockwaveFlash::SetMovie(const QString& movie) {
         return;
     }
 
-    const QString path =
-        movie.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QUrl(movie).toLocalFile()
-                                                                      : movie;
+    const QString path = movie.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                             ? QUrl(movie).toLocalFile()
+                             : movie;
     const QFileInfo info(path);
     auto file = std::make_unique<QFile>(info.absoluteFilePath());
     if (!info.isFile() || !file->open(QIODevice::ReadOnly)) {
@@ -113,15 +113,13 @@ void TShockwaveFlash::Fail(const QString& message) {
 }
 
 void TShockwaveFlash::FeedLocalChunk() {
-    if (!FFile)
-        return;
+    if (!FFile) return;
     const QByteArray data = FFile->read(kChunkBytes);
     if (data.isEmpty() && !FFile->atEnd()) {
         Fail(QStringLiteral("read error: %1").arg(FFile->errorString()));
         return;
     }
-    if (!data.isEmpty())
-        FPlayer->appendBytes(bytesOf(data));
+    if (!data.isEmpty()) FPlayer->appendBytes(bytesOf(data));
     const bool done = FFile->atEnd();
     if (done) {
         FFile.reset();
@@ -133,8 +131,7 @@ void TShockwaveFlash::FeedLocalChunk() {
 }
 
 void TShockwaveFlash::FeedNetworkData() {
-    if (!FReply)
-        return;
+    if (!FReply) return;
     if (!FReplyChecked) {
         FReplyChecked = true;
         const int status = FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -151,15 +148,13 @@ void TShockwaveFlash::FeedNetworkData() {
 }
 
 void TShockwaveFlash::NetworkFinished() {
-    if (!FReply)
-        return;
+    if (!FReply) return;
     if (FReply->error() != QNetworkReply::NoError) {
         Fail(FReply->errorString());
         return;
     }
     FeedNetworkData();
-    if (FFailed || !FReply)
-        return;
+    if (FFailed || !FReply) return;
     FReply->deleteLater();
     FReply = nullptr;
     FPlayer->finishLoading();
@@ -167,8 +162,7 @@ void TShockwaveFlash::NetworkFinished() {
 }
 
 void TShockwaveFlash::CheckLoadState() {
-    if (FFailed)
-        return;
+    if (FFailed) return;
     const quint64 generation = FGeneration;
     const LoadState state = FPlayer->loadState();
     if (state == LoadState::Failed) {
@@ -196,8 +190,7 @@ void TShockwaveFlash::CheckLoadState() {
 
 void TShockwaveFlash::StartClock() {
     double interval = FPlayer->frameIntervalMs();
-    if (!std::isfinite(interval))
-        interval = 1000;
+    if (!std::isfinite(interval)) interval = 1000;
     FClock.setInterval(int(std::clamp(std::floor(interval), 4.0, 1000.0)));
     FElapsed.start();
     FLastNs = 0;
@@ -209,56 +202,57 @@ void TShockwaveFlash::ClockTick() {
     const qint64 now = FElapsed.nsecsElapsed();
     const double elapsedMs = double(now - FLastNs) / 1e6;
     FLastNs = now;
-    if (FPlayer->tick(elapsedMs) > 0)
-        update();
+    if (FPlayer->tick(elapsedMs) > 0) update();
 }
 
-bool TShockwaveFlash::Shown() const { return !FFailed && FReadyState >= 3; }
+bool TShockwaveFlash::Shown() const {
+    return !FFailed && FReadyState >= 3;
+}
 
 int TShockwaveFlash::FrameNum() const {
-    if (!Shown())
-        return 0;
+    if (!Shown()) return 0;
     return FPlayer->reachedEnd() ? FPlayer->frameCount() : FPlayer->currentFrame();
 }
 
 int TShockwaveFlash::TotalFrames() const {
-    if (FFailed)
-        return 0;
+    if (FFailed) return 0;
     const LoadState state = FPlayer->loadState();
     return state == LoadState::Empty ? 0 : FPlayer->frameCount();
 }
 
-bool TShockwaveFlash::Playing() const { return Shown() ? FPlayer->isPlaying() : FPlayFlag; }
+bool TShockwaveFlash::Playing() const {
+    return Shown() ? FPlayer->isPlaying() : FPlayFlag;
+}
 
-bool TShockwaveFlash::IsPlaying() const { return Playing(); }
+bool TShockwaveFlash::IsPlaying() const {
+    return Playing();
+}
 
 void TShockwaveFlash::Play() {
     FPlayFlag = true;
-    if (Shown())
-        FPlayer->play();
+    if (Shown()) FPlayer->play();
     update();
 }
 
 void TShockwaveFlash::Stop() {
     FPlayFlag = false;
-    if (Shown())
-        FPlayer->stop();
+    if (Shown()) FPlayer->stop();
     update();
 }
 
-void TShockwaveFlash::StopPlay() { Stop(); }
+void TShockwaveFlash::StopPlay() {
+    Stop();
+}
 
 void TShockwaveFlash::Rewind() {
     FPlayFlag = false;
-    if (Shown())
-        FPlayer->rewind();
+    if (Shown()) FPlayer->rewind();
     update();
 }
 
 void TShockwaveFlash::GotoFrame(int frame) {
     FPlayFlag = false;
-    if (Shown())
-        FPlayer->gotoFrame(frame);
+    if (Shown()) FPlayer->gotoFrame(frame);
     update();
 }
 

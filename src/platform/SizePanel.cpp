@@ -29,14 +29,12 @@ protected:
     }
 
     void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton)
-            return;
+        if (e->button() != Qt::LeftButton) return;
         if (HotSpot().contains(e->position().toPoint())) {
             FPanel->SetHotSpotClosed(!FPanel->HotSpotClosed());
             return;
         }
-        if (FPanel->HotSpotClosed())
-            return;
+        if (FPanel->HotSpotClosed()) return;
         FDragging = true;
         FStartX = e->globalPosition().x();
         FStartWidth = FPanel->PanelWidth();
@@ -44,10 +42,8 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* e) override {
         const bool overSpot = HotSpot().contains(e->position().toPoint());
-        setCursor(overSpot || FPanel->HotSpotClosed() ? Qt::PointingHandCursor
-                                                      : Qt::SplitHCursor);
-        if (FDragging)
-            FPanel->SetPanelWidth(FStartWidth + int(e->globalPosition().x() - FStartX));
+        setCursor(overSpot || FPanel->HotSpotClosed() ? Qt::PointingHandCursor : Qt::SplitHCursor);
+        if (FDragging) FPanel->SetPanelWidth(FStartWidth + int(e->globalPosition().x() - FStartX));
     }
 
     void mouseReleaseEvent(QMouseEvent*) override { FDragging = false; }
@@ -71,15 +67,13 @@ void TRzSizePanel::SetMaxWidth(int width) {
 
 void TRzSizePanel::SetPanelWidth(int width) {
     const int clamped = std::clamp(width, FMinWidth, FMaxWidth);
-    if (clamped == FWidth && !FClosed && this->width() == FWidth)
-        return;
+    if (clamped == FWidth && !FClosed && this->width() == FWidth) return;
     FWidth = clamped;
     ApplyWidth();
 }
 
 void TRzSizePanel::SetHotSpotClosed(bool closed) {
-    if (closed == FClosed)
-        return;
+    if (closed == FClosed) return;
     FClosed = closed;
     ApplyWidth();
 }

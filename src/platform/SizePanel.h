@@ -13,8 +13,8 @@ public:
     // Children go here; it fills the panel left of the size bar.
     QWidget* ClientArea() const { return FClient; }
 
-    int PanelWidth() const { return FWidth; }   // the open width, size bar included
-    void SetPanelWidth(int width);               // clamped to MinWidth..MaxWidth
+    int PanelWidth() const { return FWidth; } // the open width, size bar included
+    void SetPanelWidth(int width);            // clamped to MinWidth..MaxWidth
     int MaxWidth() const { return FMaxWidth; }
     void SetMaxWidth(int width);
     int MinWidth() const { return FMinWidth; }

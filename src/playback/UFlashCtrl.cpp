@@ -11,8 +11,7 @@ constexpr int kInfoRole = Qt::UserRole + 1;
 } // namespace
 
 TFlashInfo* FlashInfoOf(const QTreeWidgetItem* node) {
-    if (!node)
-        return nullptr;
+    if (!node) return nullptr;
     return static_cast<TFlashInfo*>(node->data(0, kInfoRole).value<void*>());
 }
 
@@ -34,8 +33,7 @@ TFlashCtrl::TFlashCtrl(IShockwaveFlash& flash, IFlashPlayList* playList)
     : FFlash(flash), FPlayList(playList) {}
 
 TPlayState TFlashCtrl::Play() {
-    if (FTotalFrames <= 0 || FFlash.Playing())
-        return FPlayState;
+    if (FTotalFrames <= 0 || FFlash.Playing()) return FPlayState;
     FFlash.Play();
     FPlayState = psPlaying;
     return FPlayState;
@@ -55,8 +53,7 @@ TPlayState TFlashCtrl::Stop() {
 }
 
 TPlayState TFlashCtrl::Replay() {
-    if (FTotalFrames <= 0)
-        return FPlayState;
+    if (FTotalFrames <= 0) return FPlayState;
     Stop();
     return Play();
 }
@@ -68,30 +65,26 @@ TPlayState TFlashCtrl::LoadMovie(const QString& path) {
 }
 
 void TFlashCtrl::LoadEntry(QTreeWidgetItem* node) {
-    if (!node)
-        return;
-    if (const TFlashInfo* info = FlashInfoOf(node))
-        LoadMovie(info->FilePath);
+    if (!node) return;
+    if (const TFlashInfo* info = FlashInfoOf(node)) LoadMovie(info->FilePath);
 }
 
 void TFlashCtrl::PlayNext() {
-    if (FPlayList)
-        LoadEntry(FPlayList->SelectNext());
+    if (FPlayList) LoadEntry(FPlayList->SelectNext());
 }
 
 void TFlashCtrl::PlayPrior() {
-    if (FPlayList)
-        LoadEntry(FPlayList->SelectPrior());
+    if (FPlayList) LoadEntry(FPlayList->SelectPrior());
 }
 
 void TFlashCtrl::PlayFirst() {
-    if (FPlayList)
-        LoadEntry(FPlayList->SelectFirst());
+    if (FPlayList) LoadEntry(FPlayList->SelectFirst());
 }
 
-int TFlashCtrl::GetFrameNum() const { return FFlash.FrameNum(); }
+int TFlashCtrl::GetFrameNum() const {
+    return FFlash.FrameNum();
+}
 
 void TFlashCtrl::GotoFrame(int frame) {
-    if (frame >= 0 && frame <= FTotalFrames)
-        FFlash.GotoFrame(frame);
+    if (frame >= 0 && frame <= FTotalFrames) FFlash.GotoFrame(frame);
 }

@@ -9,15 +9,13 @@ public:
     std::optional<QString> ChooseFile(QWidget* parent) override {
         const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(),
                                                           QStringLiteral("Flash File(*.swf)"));
-        if (file.isEmpty())
-            return std::nullopt;
+        if (file.isEmpty()) return std::nullopt;
         return file;
     }
 
     std::optional<QString> ChooseFolder(QWidget* parent) override {
         const QString dir = QFileDialog::getExistingDirectory(parent);
-        if (dir.isEmpty())
-            return std::nullopt;
+        if (dir.isEmpty()) return std::nullopt;
         return dir;
     }
 };

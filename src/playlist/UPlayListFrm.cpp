@@ -105,8 +105,7 @@ void TfmPlayList::BuildLayout() {
     // A right-click selects the node under it before the menu opens.
     rtvFileList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(rtvFileList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* node = rtvFileList->itemAt(pos))
-            Select(node);
+        if (QTreeWidgetItem* node = rtvFileList->itemAt(pos)) Select(node);
         ppM->popup(rtvFileList->viewport()->mapToGlobal(pos));
     });
     rtvFileList->viewport()->installEventFilter(this);
@@ -121,8 +120,7 @@ void TfmPlayList::FormCreate(const TMainOpenItems& mainItems) {
         {mainItems.AddUrl, &TfmPlayList::pmmAddURLClick},
     };
     for (const auto& [action, command] : handOver)
-        if (action)
-            connect(action, &QAction::triggered, this, command);
+        if (action) connect(action, &QAction::triggered, this, command);
 }
 
 bool TfmPlayList::eventFilter(QObject* watched, QEvent* event) {
@@ -152,9 +150,13 @@ QTreeWidgetItem* TfmPlayList::AddEntry(const QString& path) {
     return node;
 }
 
-int TfmPlayList::EntryCount() const { return rtvFileList->topLevelItemCount(); }
+int TfmPlayList::EntryCount() const {
+    return rtvFileList->topLevelItemCount();
+}
 
-QTreeWidgetItem* TfmPlayList::Entry(int index) const { return rtvFileList->topLevelItem(index); }
+QTreeWidgetItem* TfmPlayList::Entry(int index) const {
+    return rtvFileList->topLevelItem(index);
+}
 
 QTreeWidgetItem* TfmPlayList::Selected() const {
     const QList<QTreeWidgetItem*> selected = rtvFileList->selectedItems();
@@ -173,13 +175,20 @@ QTreeWidgetItem* TfmPlayList::SelectEntry(TSelectKind kind) {
     const int count = EntryCount();
     int target;
     switch (kind) {
-    case skPrior: target = index - 1; break;
-    case skFirst: target = 0; break;
-    case skLast: target = count - 1; break;
-    default: target = index + 1; break;
+    case skPrior:
+        target = index - 1;
+        break;
+    case skFirst:
+        target = 0;
+        break;
+    case skLast:
+        target = count - 1;
+        break;
+    default:
+        target = index + 1;
+        break;
     }
-    if (target < 0 || target >= count)
-        return nullptr;
+    if (target < 0 || target >= count) return nullptr;
     QTreeWidgetItem* node = Entry(target);
     Select(node);
     return node;
@@ -191,14 +200,12 @@ void TfmPlayList::ClearList() {
 }
 
 void TfmPlayList::LoadIntoPlayer(const QString& path) {
-    if (FlashCtrl)
-        FlashCtrl->LoadMovie(path);
+    if (FlashCtrl) FlashCtrl->LoadMovie(path);
 }
 
 void TfmPlayList::AddFileFromDialog() {
     const std::optional<QString> file = FDialogs->ChooseFile(this);
-    if (!file)
-        return;
+    if (!file) return;
     QTreeWidgetItem* node = AddEntry(*file);
     if (EntryCount() == 1) {
         Select(node);
@@ -208,8 +215,7 @@ void TfmPlayList::AddFileFromDialog() {
 
 void TfmPlayList::AddFolder() {
     const std::optional<QString> dir = FDialogs->ChooseFolder(this);
-    if (!dir)
-        return;
+    if (!dir) return;
     const bool wasEmpty = EntryCount() == 0;
     // Every kind of entry counts (hidden ones and folders too); the case of "*.swf" does not.
     QStringList names = QDir(*dir).entryList(
@@ -218,8 +224,7 @@ void TfmPlayList::AddFolder() {
     yx::text::sortNames(names);
     for (const QString& name : names)
         AddEntry(*dir + QLatin1Char('/') + name);
-    if (names.isEmpty() || !wasEmpty)
-        return;
+    if (names.isEmpty() || !wasEmpty) return;
     QTreeWidgetItem* first = Entry(0);
     Select(first);
     FCurrentInfo = FlashInfoOf(first);
@@ -231,9 +236,13 @@ void TfmPlayList::pmmOpenClick() {
     AddFileFromDialog();
 }
 
-void TfmPlayList::pmmAddFileClick() { AddFileFromDialog(); }
+void TfmPlayList::pmmAddFileClick() {
+    AddFileFromDialog();
+}
 
-void TfmPlayList::pmmAddFounderClick() { AddFolder(); }
+void TfmPlayList::pmmAddFounderClick() {
+    AddFolder();
+}
 
 void TfmPlayList::pmmAddURLClick() {
     // Adding a typed address comes with the open-address dialog.
@@ -241,14 +250,11 @@ void TfmPlayList::pmmAddURLClick() {
 
 void TfmPlayList::pmmDeleteClick() {
     QTreeWidgetItem* node = Selected();
-    if (!node)
-        return;
-    if (FlashInfoOf(node) == FCurrentInfo)
-        FCurrentInfo = nullptr;
+    if (!node) return;
+    if (FlashInfoOf(node) == FCurrentInfo) FCurrentInfo = nullptr;
     delete node;
 }
 
 void TfmPlayList::rtvFileListDblClick() {
-    if (const TFlashInfo* info = FlashInfoOf(Selected()))
-        LoadIntoPlayer(info->FilePath);
+    if (const TFlashInfo* info = FlashInfoOf(Selected())) LoadIntoPlayer(info->FilePath);
 }

@@ -1,12 +1,11 @@
 // The main window's components: tree, sizes, colours, toolbars and the pop-up menu.
-#include "shell/UFlashMain.h"
-
 #include "platform/ApplicationEvents.h"
 #include "platform/Fonts.h"
 #include "platform/ProgressBar.h"
 #include "platform/ShockwaveFlash.h"
 #include "platform/SizePanel.h"
 #include "resources/Resources.h"
+#include "shell/UFlashMain.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>

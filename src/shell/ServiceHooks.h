@@ -6,10 +6,10 @@ class QMenu;
 
 namespace hooks {
 
-void RunResourceStartup();       // companion library's start-up hook, before any window
-void LoadGameMenu(QMenu* menu);  // fills the "Flash游戏" submenu of `menu`
-void StartUpdateThread();        // background check for a newer companion library
-void UpdateResourceNow();        // the same check on the user's demand
+void RunResourceStartup();      // companion library's start-up hook, before any window
+void LoadGameMenu(QMenu* menu); // fills the "Flash游戏" submenu of `menu`
+void StartUpdateThread();       // background check for a newer companion library
+void UpdateResourceNow();       // the same check on the user's demand
 void ShowAboutBox();
 
 } // namespace hooks

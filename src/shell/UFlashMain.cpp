@@ -94,8 +94,7 @@ void TfmFlashMain::BindEvents() {
 }
 
 bool TfmFlashMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == WorkSpace && event->type() == QEvent::Resize)
-        WorkSpaceResize();
+    if (watched == WorkSpace && event->type() == QEvent::Resize) WorkSpaceResize();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -107,13 +106,11 @@ void TfmFlashMain::FormCreate() {
     CreatePlayList();
     pnlLeft->hide();
     FPlayListShown = false;
-    if (!KeyPreview)
-        KeyPreview = true;
+    if (!KeyPreview) KeyPreview = true;
     FNormalView = true;
     TFlashCtrl::CreateFlashCtrl(*Flash, fmPlayList);
     FIdleTicks = 1;
-    if (const QCursor* cursor = QGuiApplication::overrideCursor())
-        FDefaultCursor = *cursor;
+    if (const QCursor* cursor = QGuiApplication::overrideCursor()) FDefaultCursor = *cursor;
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     FStayOnTop = true;
     SetVolume(tbSound->value());
@@ -125,8 +122,7 @@ void TfmFlashMain::FormCreate() {
 
 void TfmFlashMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (event->spontaneous())
-        return;
+    if (event->spontaneous()) return;
     if (!FShownOnce) {
         FShownOnce = true;
         if (QScreen* primary = QGuiApplication::primaryScreen())
@@ -135,13 +131,16 @@ void TfmFlashMain::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void TfmFlashMain::FormShow() { hooks::StartUpdateThread(); }
+void TfmFlashMain::FormShow() {
+    hooks::StartUpdateThread();
+}
 
-void TfmFlashMain::FormDestroy() { setAcceptDrops(false); }
+void TfmFlashMain::FormDestroy() {
+    setAcceptDrops(false);
+}
 
 void TfmFlashMain::CreatePlayList() {
-    if (fmPlayList)
-        return;
+    if (fmPlayList) return;
     fmPlayList = new TfmPlayList({pmmOpenFile, pmmAddFile, pmmAddDir, pmmAddUrl});
     fmPlayList->setParent(pnlLeft->ClientArea());
     pnlLeft->ClientArea()->layout()->addWidget(fmPlayList);
@@ -149,7 +148,9 @@ void TfmFlashMain::CreatePlayList() {
     btnOpen->setMenu(fmPlayList->ppM);
 }
 
-void TfmFlashMain::ShowLoading(bool value) { pnlFlashProgress->setVisible(value); }
+void TfmFlashMain::ShowLoading(bool value) {
+    pnlFlashProgress->setVisible(value);
+}
 
 void TfmFlashMain::CenterLoading() {
     // Centred in the movie area, whether or not the playlist panel is shown.
@@ -157,31 +158,50 @@ void TfmFlashMain::CenterLoading() {
                            (WorkSpace->height() - pnlFlashProgress->height()) / 2);
 }
 
-void TfmFlashMain::tbBtnPlayClick() { FlashCtrl->Play(); }
-void TfmFlashMain::btBtnSleepClick() { FlashCtrl->Pause(); }
-void TfmFlashMain::btBtnStopClick() { FlashCtrl->Stop(); }
-void TfmFlashMain::tbBtnPrvClick() { FlashCtrl->PlayPrior(); }
-void TfmFlashMain::tbBtnNextClick() { FlashCtrl->PlayNext(); }
-void TfmFlashMain::btBtnReplayClick() { FlashCtrl->Replay(); }
-void TfmFlashMain::btBtnReplayListClick() { FlashCtrl->PlayFirst(); }
-void TfmFlashMain::pmmExitClick() { QCoreApplication::exit(0); }
+void TfmFlashMain::tbBtnPlayClick() {
+    FlashCtrl->Play();
+}
+void TfmFlashMain::btBtnSleepClick() {
+    FlashCtrl->Pause();
+}
+void TfmFlashMain::btBtnStopClick() {
+    FlashCtrl->Stop();
+}
+void TfmFlashMain::tbBtnPrvClick() {
+    FlashCtrl->PlayPrior();
+}
+void TfmFlashMain::tbBtnNextClick() {
+    FlashCtrl->PlayNext();
+}
+void TfmFlashMain::btBtnReplayClick() {
+    FlashCtrl->Replay();
+}
+void TfmFlashMain::btBtnReplayListClick() {
+    FlashCtrl->PlayFirst();
+}
+void TfmFlashMain::pmmExitClick() {
+    QCoreApplication::exit(0);
+}
 
 void TfmFlashMain::OpenParamFile() {
     const QString p = QCoreApplication::arguments().value(1);
-    if (p.isEmpty())
-        return;
+    if (p.isEmpty()) return;
     const bool wasEmpty = fmPlayList->EntryCount() == 0;
-    if (!yx::text::hasSwfExt(p))
-        return;
+    if (!yx::text::hasSwfExt(p)) return;
     fmPlayList->AddEntry(p);
-    if (wasEmpty && fmPlayList->EntryCount() > 0)
-        FlashCtrl->LoadMovie(p);
+    if (wasEmpty && fmPlayList->EntryCount() > 0) FlashCtrl->LoadMovie(p);
 }
 
-void TfmFlashMain::WorkSpaceResize() { CenterLoading(); }
+void TfmFlashMain::WorkSpaceResize() {
+    CenterLoading();
+}
 
-void TfmFlashMain::btnHelpClick() { hooks::ShowAboutBox(); }
-void TfmFlashMain::pmmUpdateAtClick() { hooks::UpdateResourceNow(); }
+void TfmFlashMain::btnHelpClick() {
+    hooks::ShowAboutBox();
+}
+void TfmFlashMain::pmmUpdateAtClick() {
+    hooks::UpdateResourceNow();
+}
 
 // Not yet wired: views and geometry, input and volume, monitoring, file association.
 void TfmFlashMain::tbBtnShowPlayListClick() {}

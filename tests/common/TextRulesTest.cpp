@@ -23,18 +23,17 @@ TEST_P(PathRules, NameAndExtension) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathRules,
-    ::testing::Values(
-        PathCase{"plain", "/m/a.swf", "a.swf", ".swf"},
-        PathCase{"noSeparator", "a.swf", "a.swf", ".swf"},
-        PathCase{"url", "http://host/dir/b.SWF", "b.SWF", ".SWF"},
-        PathCase{"dotInFolderOnly", "/a.b/c", "c", ""},
-        PathCase{"lastDotWins", "/x/a.tar.gz", "a.tar.gz", ".gz"},
-        PathCase{"trailingSeparator", "/x/dir/", "", ""},
-        PathCase{"hiddenFile", "/x/.swf", ".swf", ".swf"},
-        PathCase{"colonIsNoSeparator", "C:a.swf", "C:a.swf", ".swf"},
-        PathCase{"backslashIsNoSeparator", "a\\b.swf", "a\\b.swf", ".swf"},
-        PathCase{"wideCharacters", "/影片/动画.swf", "动画.swf", ".swf"},
-        PathCase{"empty", "", "", ""}),
+    ::testing::Values(PathCase{"plain", "/m/a.swf", "a.swf", ".swf"},
+                      PathCase{"noSeparator", "a.swf", "a.swf", ".swf"},
+                      PathCase{"url", "http://host/dir/b.SWF", "b.SWF", ".SWF"},
+                      PathCase{"dotInFolderOnly", "/a.b/c", "c", ""},
+                      PathCase{"lastDotWins", "/x/a.tar.gz", "a.tar.gz", ".gz"},
+                      PathCase{"trailingSeparator", "/x/dir/", "", ""},
+                      PathCase{"hiddenFile", "/x/.swf", ".swf", ".swf"},
+                      PathCase{"colonIsNoSeparator", "C:a.swf", "C:a.swf", ".swf"},
+                      PathCase{"backslashIsNoSeparator", "a\\b.swf", "a\\b.swf", ".swf"},
+                      PathCase{"wideCharacters", "/影片/动画.swf", "动画.swf", ".swf"},
+                      PathCase{"empty", "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextRules, TrimRemovesControlAndBlankOnly) {
@@ -46,7 +45,8 @@ TEST(TextRules, TrimRemovesControlAndBlankOnly) {
 }
 
 TEST(TextRules, CaseChangesTouchAsciiOnly) {
-    EXPECT_EQ(lowerAscii(QString::fromUtf16(u"A.SWF\u00c4\u0130")), QString::fromUtf16(u"a.swf\u00c4\u0130"));
+    EXPECT_EQ(lowerAscii(QString::fromUtf16(u"A.SWF\u00c4\u0130")),
+              QString::fromUtf16(u"a.swf\u00c4\u0130"));
     EXPECT_EQ(upperAscii(QString::fromUtf16(u"a.swf\u00e4")), QString::fromUtf16(u"A.SWF\u00e4"));
 }
 

@@ -1,6 +1,7 @@
+#include "platform/ShockwaveFlash.h"
+
 #include "UiTestKit.h"
 #include "engine/player/Player.h"
-#include "platform/ShockwaveFlash.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,11 +30,12 @@ QList<int> states(const QSignalSpy& spy) {
 }
 
 // Waits until the control has taken in all it will take.
-void settle(TShockwaveFlash& flash) { ASSERT_TRUE(waitFor([&] { return !flash.Loading(); })); }
+void settle(TShockwaveFlash& flash) {
+    ASSERT_TRUE(waitFor([&] { return !flash.Loading(); }));
+}
 
 #define SKIP_WITHOUT_ENGINE()                                                                      \
-    if (uitest::engineIsPlaceholder())                                                             \
-    GTEST_SKIP() << "the engine does not load movies yet"
+    if (uitest::engineIsPlaceholder()) GTEST_SKIP() << "the engine does not load movies yet"
 
 TEST(ShockwaveFlash, StartsFromTheStoredState) {
     TShockwaveFlash flash;
@@ -205,8 +207,7 @@ TEST(ShockwaveFlash, ANewMovieSetInsideTheHandlerSilencesTheOldOne) {
     QList<QPair<QString, int>> seen;
     QObject::connect(&flash, &TShockwaveFlash::OnReadyStateChange, &flash, [&](int state) {
         seen.append({flash.Movie(), state});
-        if (flash.Movie() == first)
-            flash.SetMovie(second);
+        if (flash.Movie() == first) flash.SetMovie(second);
     });
     flash.SetMovie(first);
     ASSERT_TRUE(waitFor([&] { return seen.size() >= 3; }));

@@ -1,5 +1,6 @@
-#include "platform/FlashKeys.h"
 #include "platform/StageMapping.h"
+
+#include "platform/FlashKeys.h"
 
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -20,8 +21,7 @@ class ShowAll : public ::testing::TestWithParam<MapCase> {};
 TEST_P(ShowAll, KeepsAspectAndCentres) {
     const MapCase& c = GetParam();
     EXPECT_EQ(showAllRect(c.stage, c.viewport), c.shown);
-    if (c.shown.isEmpty())
-        return;
+    if (c.shown.isEmpty()) return;
     // The stage's corners map back to the stage's corners.
     EXPECT_EQ(viewportToStage(c.shown.topLeft(), c.stage, {}, c.viewport), QPointF(0, 0));
     const QPointF far = viewportToStage(c.shown.bottomRight(), c.stage, {}, c.viewport);
@@ -31,13 +31,12 @@ TEST_P(ShowAll, KeepsAspectAndCentres) {
 
 INSTANTIATE_TEST_SUITE_P(
     Viewports, ShowAll,
-    ::testing::Values(
-        MapCase{"exact", {550, 400}, {0, 0, 550, 400}, {0, 0, 550, 400}},
-        MapCase{"barsLeftRight", {400, 300}, {0, 0, 800, 300}, {200, 0, 400, 300}},
-        MapCase{"barsTopBottom", {400, 300}, {0, 0, 400, 600}, {0, 150, 400, 300}},
-        MapCase{"offsetViewport", {100, 100}, {10, 20, 200, 100}, {60, 20, 100, 100}},
-        MapCase{"emptyStage", {0, 0}, {0, 0, 100, 100}, {}},
-        MapCase{"emptyViewport", {100, 100}, {0, 0, 0, 0}, {}}),
+    ::testing::Values(MapCase{"exact", {550, 400}, {0, 0, 550, 400}, {0, 0, 550, 400}},
+                      MapCase{"barsLeftRight", {400, 300}, {0, 0, 800, 300}, {200, 0, 400, 300}},
+                      MapCase{"barsTopBottom", {400, 300}, {0, 0, 400, 600}, {0, 150, 400, 300}},
+                      MapCase{"offsetViewport", {100, 100}, {10, 20, 200, 100}, {60, 20, 100, 100}},
+                      MapCase{"emptyStage", {0, 0}, {0, 0, 100, 100}, {}},
+                      MapCase{"emptyViewport", {100, 100}, {0, 0, 0, 0}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShowAll, PointsInTheBarsMapOutsideTheStageWithItsOrigin) {

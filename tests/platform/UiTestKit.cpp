@@ -15,8 +15,7 @@ class BitWriter {
 public:
     void bits(uint32_t value, int count) {
         for (int i = count - 1; i >= 0; --i) {
-            if (FUsed == 0)
-                FBytes.append('\0');
+            if (FUsed == 0) FBytes.append('\0');
             if ((value >> i) & 1)
                 FBytes[FBytes.size() - 1] = char(uint8_t(FBytes.back()) | (0x80 >> FUsed));
             FUsed = (FUsed + 1) % 8;
@@ -86,7 +85,8 @@ HttpServer::HttpServer() {
     QObject::connect(&FServer, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = FServer.nextPendingConnection()) {
             socket->setParent(this);
-            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            QObject::connect(socket, &QTcpSocket::readyRead, this,
+                             [this, socket] { serve(socket); });
         }
     });
 }
@@ -96,8 +96,7 @@ QString HttpServer::url(const QString& path) const {
 }
 
 void HttpServer::serve(QTcpSocket* socket) {
-    if (socket->property("served").toBool() || !socket->canReadLine())
-        return;
+    if (socket->property("served").toBool() || !socket->canReadLine()) return;
     const QList<QByteArray> requestLine = socket->readLine().trimmed().split(' ');
     socket->setProperty("served", true);
     ++FRequests;
@@ -117,8 +116,7 @@ void HttpServer::serve(QTcpSocket* socket) {
 
 void HttpServer::release() {
     for (auto& [socket, rest] : FHeld) {
-        if (!socket)
-            continue;
+        if (!socket) continue;
         socket->write(rest);
         socket->disconnectFromHost();
     }

@@ -66,8 +66,7 @@ TEST(ApplicationEvents, SeesEveryEventAndCanSwallowIt) {
     struct Counter : QObject {
         int delivered = 0;
         bool event(QEvent* e) override {
-            if (e->type() == QEvent::User)
-                ++delivered;
+            if (e->type() == QEvent::User) ++delivered;
             return QObject::event(e);
         }
     } target;

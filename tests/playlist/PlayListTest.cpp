@@ -27,8 +27,7 @@ public:
 private:
     static std::optional<QString> next(std::deque<std::optional<QString>>& q, int& asked) {
         ++asked;
-        if (q.empty())
-            return std::nullopt;
+        if (q.empty()) return std::nullopt;
         auto answer = q.front();
         q.pop_front();
         return answer;
@@ -97,16 +96,15 @@ TEST_P(EntryNames, ListedByTrimmedFileNameKeptAsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, EntryNames,
-    ::testing::Values(
-        NameCase{"local", "/m/a.swf", "a.swf"},
-        NameCase{"blanksAround", " \t/m/a b.swf  ", "a b.swf"},
-        NameCase{"address", "http://host/dir/b.swf", "b.swf"},
-        NameCase{"capitalScheme", "HTTP://host/x/c.swf", "c.swf"},
-        NameCase{"secureAddress", "https://host/x/d.swf", "d.swf"},
-        NameCase{"relative", "e.swf", "e.swf"},
-        NameCase{"backslashIsPartOfTheName", "C:\\m\\f.swf", "C:\\m\\f.swf"},
-        NameCase{"folderPath", "/m/dir/", ""},
-        NameCase{"wide", "/影片/动画.swf", "动画.swf"}),
+    ::testing::Values(NameCase{"local", "/m/a.swf", "a.swf"},
+                      NameCase{"blanksAround", " \t/m/a b.swf  ", "a b.swf"},
+                      NameCase{"address", "http://host/dir/b.swf", "b.swf"},
+                      NameCase{"capitalScheme", "HTTP://host/x/c.swf", "c.swf"},
+                      NameCase{"secureAddress", "https://host/x/d.swf", "d.swf"},
+                      NameCase{"relative", "e.swf", "e.swf"},
+                      NameCase{"backslashIsPartOfTheName", "C:\\m\\f.swf", "C:\\m\\f.swf"},
+                      NameCase{"folderPath", "/m/dir/", ""},
+                      NameCase{"wide", "/影片/动画.swf", "动画.swf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayList, DuplicatesAreAppendedInOrder) {
@@ -134,28 +132,26 @@ class Selection : public PlayList, public ::testing::WithParamInterface<SelectCa
 TEST_P(Selection, SelectsOrReturnsNoneWithoutWrapping) {
     const SelectCase& c = GetParam();
     fill(c.entries);
-    if (c.selected >= 0)
-        list->rtvFileList->setCurrentItem(list->Entry(c.selected));
+    if (c.selected >= 0) list->rtvFileList->setCurrentItem(list->Entry(c.selected));
     QTreeWidgetItem* node = list->SelectEntry(TSelectKind(c.kind));
     EXPECT_EQ(node, c.returned < 0 ? nullptr : list->Entry(c.returned));
     EXPECT_EQ(selectedIndex(), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, Selection,
-    ::testing::Values(SelectCase{"nextFromNone", 3, -1, skNext, 0, 0},
-                      SelectCase{"priorFromNone", 3, -1, skPrior, -1, -1},
-                      SelectCase{"firstFromNone", 3, -1, skFirst, 0, 0},
-                      SelectCase{"lastFromNone", 3, -1, skLast, 2, 2},
-                      SelectCase{"nextAtLast", 3, 2, skNext, -1, 2},
-                      SelectCase{"priorAtFirst", 3, 0, skPrior, -1, 0},
-                      SelectCase{"priorFromMiddle", 3, 1, skPrior, 0, 0},
-                      SelectCase{"nextFromMiddle", 3, 1, skNext, 2, 2},
-                      SelectCase{"firstFromLast", 3, 2, skFirst, 0, 0},
-                      SelectCase{"unknownKindActsAsNext", 3, 1, 7, 2, 2},
-                      SelectCase{"firstInEmpty", 0, -1, skFirst, -1, -1},
-                      SelectCase{"lastInEmpty", 0, -1, skLast, -1, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, Selection,
+                         ::testing::Values(SelectCase{"nextFromNone", 3, -1, skNext, 0, 0},
+                                           SelectCase{"priorFromNone", 3, -1, skPrior, -1, -1},
+                                           SelectCase{"firstFromNone", 3, -1, skFirst, 0, 0},
+                                           SelectCase{"lastFromNone", 3, -1, skLast, 2, 2},
+                                           SelectCase{"nextAtLast", 3, 2, skNext, -1, 2},
+                                           SelectCase{"priorAtFirst", 3, 0, skPrior, -1, 0},
+                                           SelectCase{"priorFromMiddle", 3, 1, skPrior, 0, 0},
+                                           SelectCase{"nextFromMiddle", 3, 1, skNext, 2, 2},
+                                           SelectCase{"firstFromLast", 3, 2, skFirst, 0, 0},
+                                           SelectCase{"unknownKindActsAsNext", 3, 1, 7, 2, 2},
+                                           SelectCase{"firstInEmpty", 0, -1, skFirst, -1, -1},
+                                           SelectCase{"lastInEmpty", 0, -1, skLast, -1, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayList, SelectShortcutsAreTheirKinds) {
     fill(2);
@@ -203,8 +199,8 @@ protected:
     void SetUp() override {
         PlayList::SetUp();
         ASSERT_TRUE(dir.isValid());
-        for (const char* name : {"b.swf", "A.SWF", "c.txt", ".hidden.swf", "_z.swf", "swf",
-                                 "d.swf.bak"})
+        for (const char* name :
+             {"b.swf", "A.SWF", "c.txt", ".hidden.swf", "_z.swf", "swf", "d.swf.bak"})
             touch(dir.filePath(name));
         QDir(dir.path()).mkpath("sub.swf");
         touch(dir.filePath("sub.swf/inner.swf"));

@@ -22,8 +22,7 @@ class ScriptedDialogs : public TPlayListDialogs {
 public:
     explicit ScriptedDialogs(QStringList answers) : files(std::move(answers)) {}
     std::optional<QString> ChooseFile(QWidget*) override {
-        if (files.isEmpty())
-            return std::nullopt;
+        if (files.isEmpty()) return std::nullopt;
         return files.takeFirst();
     }
     std::optional<QString> ChooseFolder(QWidget*) override { return std::nullopt; }
@@ -141,16 +140,15 @@ void expectToolbar(TfmFlashMain& w, QToolBar* bar, const QList<ButtonSpec>& spec
                    const QStringList& layoutOrder) {
     QStringList order;
     for (QAction* a : bar->actions())
-        if (QWidget* widget = bar->widgetForAction(a))
-            order << widget->objectName();
+        if (QWidget* widget = bar->widgetForAction(a)) order << widget->objectName();
     EXPECT_EQ(order, layoutOrder);
     for (const ButtonSpec& s : specs) {
         auto* b = w.findChild<QToolButton*>(QLatin1String(s.name));
         ASSERT_NE(b, nullptr) << s.name;
         EXPECT_EQ(b->toolTip(), s.hint) << s.name;
         EXPECT_EQ(b->width(), s.width) << s.name;
-        EXPECT_EQ(imageOf(b->icon()), w.ImageList1.at(s.image).toImage().convertToFormat(
-                                          QImage::Format_ARGB32))
+        EXPECT_EQ(imageOf(b->icon()),
+                  w.ImageList1.at(s.image).toImage().convertToFormat(QImage::Format_ARGB32))
             << s.name;
     }
 }
@@ -202,18 +200,37 @@ void flatten(const QMenu* menu, const QString& indent, QStringList& out) {
 TEST_F(MainWindow, PopupMenuItems) {
     QStringList items;
     flatten(w->ppmFlash, "", items);
-    const QStringList expected{
-        "pmmOpen 打开",          "  pmmOpenFile 打开文件",  "  pmmAddFile 添加文件",
-        "  pmmAddDir 添加文件夹", "  pmmAddUrl 添加链接(URL)", "N3 -",
-        "pmmGame Flash游戏",     "pmmN3 -",                "pmmFullScreen 全屏",
-        "mmiNormalScreen 正常",  "pmmMaxForm 最大化",       "N20 最前端",
-        "  pmmAllway 始终",      "  pmmNerver 从不",        "N800X6002 800 X 600",
-        "pmmN700X525 700 X 525", "N600X450 600 X 450",     "N400X300 400 X 300",
-        "N23 -",                 "pmmPlay 播放",            "pmmSleep 暂停",
-        "pmmStop 停止",          "pmmReplay 重播",          "pmmPrv 上一个(首)",
-        "pmmNext 下一个(首)",    "pmmReplayList 重播列表",  "N5 -",
-        "pmmExit 退出",          "N2 -",                    "pmmDownLoad 下载最新版本",
-        "pmmUpdateAt 更新补丁"};
+    const QStringList expected{"pmmOpen 打开",
+                               "  pmmOpenFile 打开文件",
+                               "  pmmAddFile 添加文件",
+                               "  pmmAddDir 添加文件夹",
+                               "  pmmAddUrl 添加链接(URL)",
+                               "N3 -",
+                               "pmmGame Flash游戏",
+                               "pmmN3 -",
+                               "pmmFullScreen 全屏",
+                               "mmiNormalScreen 正常",
+                               "pmmMaxForm 最大化",
+                               "N20 最前端",
+                               "  pmmAllway 始终",
+                               "  pmmNerver 从不",
+                               "N800X6002 800 X 600",
+                               "pmmN700X525 700 X 525",
+                               "N600X450 600 X 450",
+                               "N400X300 400 X 300",
+                               "N23 -",
+                               "pmmPlay 播放",
+                               "pmmSleep 暂停",
+                               "pmmStop 停止",
+                               "pmmReplay 重播",
+                               "pmmPrv 上一个(首)",
+                               "pmmNext 下一个(首)",
+                               "pmmReplayList 重播列表",
+                               "N5 -",
+                               "pmmExit 退出",
+                               "N2 -",
+                               "pmmDownLoad 下载最新版本",
+                               "pmmUpdateAt 更新补丁"};
     EXPECT_EQ(items, expected);
     // The two stay-on-top items are radio items: choosing one takes the mark.
     w->pmmNerver->trigger();
@@ -225,8 +242,8 @@ TEST_F(MainWindow, PopupMenuItems) {
 }
 
 TEST_F(MainWindow, OpenItemsActLikeThePlaylistsOwn) {
-    fmPlayList->SetDialogs(std::make_unique<ScriptedDialogs>(
-        QStringList{"/m/one.swf", "/m/two.swf", "/m/three.swf"}));
+    fmPlayList->SetDialogs(
+        std::make_unique<ScriptedDialogs>(QStringList{"/m/one.swf", "/m/two.swf", "/m/three.swf"}));
     w->pmmAddFile->trigger();
     EXPECT_EQ(fmPlayList->EntryCount(), 1);
     EXPECT_EQ(w->Flash->Movie(), "/m/one.swf"); // the first entry plays
@@ -282,7 +299,8 @@ TEST_F(MainWindow, LoadingIndicatorIsCentredInTheMovieArea) {
     w->ShowLoading(true);
     const auto centred = [&] {
         const QWidget* ws = w->WorkSpace;
-        return w->pnlFlashProgress->pos() == QPoint((ws->width() - 200) / 2, (ws->height() - 24) / 2);
+        return w->pnlFlashProgress->pos() ==
+               QPoint((ws->width() - 200) / 2, (ws->height() - 24) / 2);
     };
     EXPECT_TRUE(w->pnlFlashProgress->isVisible());
     EXPECT_TRUE(centred());

@@ -49,7 +49,9 @@ void pause(QPainter& p) {
     p.fillRect(QRectF(9, 3, 3, 10), kInk);
 }
 
-void stop(QPainter& p) { p.fillRect(QRectF(3.5, 3.5, 9, 9), kInk); }
+void stop(QPainter& p) {
+    p.fillRect(QRectF(3.5, 3.5, 9, 9), kInk);
+}
 
 void prior(QPainter& p) {
     p.fillRect(QRectF(3, 3.5, 2, 9), kInk);
@@ -204,7 +206,9 @@ void remove(QPainter& p) {
     p.drawLine(QPointF(12, 4), QPointF(4, 12));
 }
 
-void open(QPainter& p) { folder(p, true); }
+void open(QPainter& p) {
+    folder(p, true);
+}
 
 void game(QPainter& p) {
     p.setPen(Qt::NoPen);
@@ -257,8 +261,8 @@ QImage toolbarSheet() {
     // Even slots hold the drawings, odd slots their disabled copies; 14 and 15 are the
     // muted and the sounding speaker.
     const Drawing drawings[kToolbarSlots / 2] = {
-        playlist, play,   pause,     stop,  prior,        next,   replayAll, mute,  fullScreen,
-        replay,   normalScreen, addFile, addFolder, globe, remove, open,  game,  contact};
+        playlist, play,         pause,   stop,      prior, next,   replayAll, mute, fullScreen,
+        replay,   normalScreen, addFile, addFolder, globe, remove, open,      game, contact};
     QImage sheet(16 * kToolbarSlots, 16, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(Qt::transparent);
     QPainter p(&sheet);
