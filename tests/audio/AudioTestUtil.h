@@ -1,12 +1,12 @@
 #pragma once
 // Shared helpers for the audio tests: fixtures, signal makers and comparisons.
 
+#include "engine/format/SoundRecords.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "engine/format/SoundRecords.h"
 
 namespace yx::audio::test {
 

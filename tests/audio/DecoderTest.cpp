@@ -1,12 +1,11 @@
 // Decoding each SWF sound format to output-rate stereo, against known PCM.
 
-#include <gtest/gtest.h>
-
-#include <random>
-
 #include "AudioTestUtil.h"
 #include "engine/audio/Decoders.h"
 #include "engine/audio/SoundDecode.h"
+
+#include <gtest/gtest.h>
+#include <random>
 
 namespace yx::audio {
 namespace {
@@ -23,18 +22,16 @@ struct PcmCase {
 
 class PcmDecode : public ::testing::TestWithParam<PcmCase> {};
 
-TEST_P(PcmDecode, UpsamplesExactlyAndKeepsChannels)
-{
+TEST_P(PcmDecode, UpsamplesExactlyAndKeepsChannels) {
     const PcmCase c = GetParam();
     const int channels = c.stereo ? 2 : 1;
     std::vector<int16_t> src;
     for (int i = 0; i < 300; ++i) {
         src.push_back(int16_t(i * 97 - 14000));
-        if (c.stereo)
-            src.push_back(int16_t(9000 - i * 53));
+        if (c.stereo) src.push_back(int16_t(9000 - i * 53));
     }
-    const auto d = decodeDefineSound(defineSound(uint8_t(c.format), c.rateCode, c.is16, c.stereo, 300,
-                                                 pcmBytes(src, c.is16)));
+    const auto d = decodeDefineSound(
+        defineSound(uint8_t(c.format), c.rateCode, c.is16, c.stereo, 300, pcmBytes(src, c.is16)));
     ASSERT_TRUE(d.error.empty()) << d.error;
     const size_t factor = size_t(8) >> c.rateCode;
     ASSERT_EQ(d.clip->frames(), 300 * factor);
@@ -44,9 +41,9 @@ TEST_P(PcmDecode, UpsamplesExactlyAndKeepsChannels)
     for (size_t i = 0; i + 1 < 300; ++i)
         for (int ch = 0; ch < 2; ++ch) {
             int16_t want = src[i * size_t(channels) + size_t(c.stereo ? ch : 0)];
-            if (!c.is16)
-                want = int16_t((want >> 8) * 256);
-            ASSERT_EQ(d.clip->samples[((i + delay) * factor) * 2 + size_t(ch)], want) << "input " << i << " ch " << ch;
+            if (!c.is16) want = int16_t((want >> 8) * 256);
+            ASSERT_EQ(d.clip->samples[((i + delay) * factor) * 2 + size_t(ch)], want)
+                << "input " << i << " ch " << ch;
         }
 }
 
@@ -59,15 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PcmCase{"le16mono5k", SoundFormat::PcmLittleEndian, 0, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PcmDecode, SampleCountLimitsTheData)
-{
+TEST(PcmDecode, SampleCountLimitsTheData) {
     const std::vector<int16_t> src(100, 1000);
     const auto d = decodeDefineSound(defineSound(3, 3, true, false, 40, pcmBytes(src, true)));
     EXPECT_EQ(d.clip->frames(), 40u);
 }
 
-TEST(AdpcmDecode, HandDecodedPacket)
-{
+TEST(AdpcmDecode, HandDecodedPacket) {
     // 4-bit codes, initial sample 0, index 0, then codes 7, 7, 15, 0.
     const std::vector<uint8_t> data = {0x80, 0x00, 0x00, 0x77, 0xF0};
     const DecodeResult r = decodeAdpcm(data, false);
@@ -75,16 +70,21 @@ TEST(AdpcmDecode, HandDecodedPacket)
     EXPECT_EQ(r.samples, (std::vector<int16_t>{0, 11, 41, -22, -13}));
 }
 
-TEST(AdpcmDecode, StereoPacketInterleavesLeftThenRight)
-{
+TEST(AdpcmDecode, StereoPacketInterleavesLeftThenRight) {
     // 2-bit codes; left starts at 1000, right at -1000, both index 0; codes L=1 R=3 (up/down).
     // Layout: size(2) L sample(16) L index(6) R sample(16) R index(6) L code(2) R code(2).
     std::vector<bool> bits;
-    auto put = [&](uint32_t v, int n) { for (int i = n - 1; i >= 0; --i) bits.push_back((v >> i) & 1); };
+    auto put = [&](uint32_t v, int n) {
+        for (int i = n - 1; i >= 0; --i)
+            bits.push_back((v >> i) & 1);
+    };
     put(0, 2);
-    put(uint16_t(1000), 16); put(0, 6);
-    put(uint16_t(int16_t(-1000)), 16); put(0, 6);
-    put(1, 2); put(3, 2);
+    put(uint16_t(1000), 16);
+    put(0, 6);
+    put(uint16_t(int16_t(-1000)), 16);
+    put(0, 6);
+    put(1, 2);
+    put(3, 2);
     std::vector<uint8_t> data((bits.size() + 7) / 8, 0);
     for (size_t i = 0; i < bits.size(); ++i)
         data[i / 8] |= uint8_t(bits[i] << (7 - i % 8));
@@ -104,8 +104,7 @@ struct AdpcmCase {
 
 class AdpcmRoundTrip : public ::testing::TestWithParam<AdpcmCase> {};
 
-TEST_P(AdpcmRoundTrip, EncodedSineDecodesCloseToSource)
-{
+TEST_P(AdpcmRoundTrip, EncodedSineDecodesCloseToSource) {
     const AdpcmCase c = GetParam();
     // Longer than two packets so packet boundaries are crossed.
     const size_t frames = 9000;
@@ -126,19 +125,18 @@ INSTANTIATE_TEST_SUITE_P(CodeSizes, AdpcmRoundTrip,
                          ::testing::Values(AdpcmCase{2, false, 8}, AdpcmCase{3, true, 14},
                                            AdpcmCase{4, false, 20}, AdpcmCase{5, true, 26}),
                          [](const auto& info) {
-                             return std::to_string(info.param.bits) + (info.param.stereo ? "bitStereo" : "bitMono");
+                             return std::to_string(info.param.bits) +
+                                    (info.param.stereo ? "bitStereo" : "bitMono");
                          });
 
-std::vector<uint8_t> withSeek(int16_t seek, const std::vector<uint8_t>& frames)
-{
+std::vector<uint8_t> withSeek(int16_t seek, const std::vector<uint8_t>& frames) {
     std::vector<uint8_t> d = {uint8_t(uint16_t(seek) & 0xFF), uint8_t(uint16_t(seek) >> 8)};
     d.insert(d.end(), frames.begin(), frames.end());
     return d;
 }
 
 // Fixture: 0.3 s of a 440 Hz sine at half scale, 22050 Hz mono, lame 32 kbit/s.
-TEST(Mp3Decode, MonoFixtureMatchesTheSineItWasMadeFrom)
-{
+TEST(Mp3Decode, MonoFixtureMatchesTheSineItWasMadeFrom) {
     const auto mp3 = readFixture("mono22k.mp3");
     ASSERT_FALSE(mp3.empty());
     const auto d = decodeDefineSound(defineSound(2, 2, true, false, 6615, withSeek(0, mp3)));
@@ -150,15 +148,15 @@ TEST(Mp3Decode, MonoFixtureMatchesTheSineItWasMadeFrom)
     EXPECT_GT(shift, 1000u); // encoder and decoder delay, before SeekSamples is applied
 
     // SeekSamples (source rate) removes that delay.
-    const auto seeked = decodeDefineSound(defineSound(2, 2, true, false, 6615, withSeek(int16_t(shift / 2), mp3)));
+    const auto seeked =
+        decodeDefineSound(defineSound(2, 2, true, false, 6615, withSeek(int16_t(shift / 2), mp3)));
     size_t shift2 = 99;
     EXPECT_GT(bestSnrDb(seeked.clip->samples, 0, ref, 40, &shift2), 15);
     EXPECT_LE(shift2, 4u);
 }
 
 // Fixture: 0.2 s, 44100 Hz stereo, 440 Hz left and 1000 Hz right, lame 64 kbit/s.
-TEST(Mp3Decode, StereoFixtureKeepsLeftAndRight)
-{
+TEST(Mp3Decode, StereoFixtureKeepsLeftAndRight) {
     const auto mp3 = readFixture("stereo44k.mp3");
     const auto d = decodeDefineSound(defineSound(2, 3, true, true, 8820, withSeek(0, mp3)));
     ASSERT_TRUE(d.error.empty()) << d.error;
@@ -169,8 +167,7 @@ TEST(Mp3Decode, StereoFixtureKeepsLeftAndRight)
     EXPECT_GT(bestSnrDb(d.clip->samples, 1, sine(1000, 44100, 6000, 16384), 3000), 15);
 }
 
-TEST(Mp3Decode, WholeFileForScripts)
-{
+TEST(Mp3Decode, WholeFileForScripts) {
     const auto d = decodeMp3File(readFixture("mono22k.mp3"));
     ASSERT_TRUE(d.error.empty()) << d.error;
     // Whole MP3 frames of 576 samples, twice over after upsampling.
@@ -185,8 +182,7 @@ struct BadCase {
     size_t maxFrames;
 };
 
-std::vector<BadCase> badCases()
-{
+std::vector<BadCase> badCases() {
     const auto mp3 = readFixture("mono22k.mp3");
     std::vector<uint8_t> truncated(mp3.begin(), mp3.begin() + 700);
     std::vector<uint8_t> garbage(900);
@@ -195,7 +191,8 @@ std::vector<BadCase> badCases()
         b = uint8_t(rng() & 0xFE); // no 0xFF: no frame sync anywhere
     std::vector<uint8_t> pcmOdd = {1, 2, 3, 4, 5};
     return {
-        {"mp3Truncated", defineSound(2, 2, true, false, 6615, withSeek(0, truncated)), false, 6615 * 2 - 1},
+        {"mp3Truncated", defineSound(2, 2, true, false, 6615, withSeek(0, truncated)), false,
+         6615 * 2 - 1},
         {"mp3Garbage", defineSound(2, 2, true, false, 6615, withSeek(0, garbage)), true, 0},
         {"mp3NoSeekField", defineSound(2, 2, true, false, 6615, {0x00}), true, 0},
         {"adpcmEmpty", defineSound(1, 2, true, false, 100, {}), true, 0},
@@ -207,8 +204,7 @@ std::vector<BadCase> badCases()
 
 class MalformedSound : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(MalformedSound, DecodesWhatItCanWithoutCrashing)
-{
+TEST_P(MalformedSound, DecodesWhatItCanWithoutCrashing) {
     const BadCase& c = GetParam();
     const auto d = decodeDefineSound(c.sound);
     ASSERT_NE(d.clip, nullptr);
@@ -229,8 +225,7 @@ struct SilentCase {
 class UndecodedFormat : public ::testing::TestWithParam<SilentCase> {};
 
 // Nellymoser and Speex have no decoder here: they play as silence of their own length.
-TEST_P(UndecodedFormat, IsSilenceOfItsLength)
-{
+TEST_P(UndecodedFormat, IsSilenceOfItsLength) {
     const SilentCase c = GetParam();
     const auto d = decodeDefineSound(defineSound(c.format, c.rateCode, true, false, c.sampleCount,
                                                  std::vector<uint8_t>(c.dataBytes, 0x5A)));
@@ -240,17 +235,16 @@ TEST_P(UndecodedFormat, IsSilenceOfItsLength)
         ASSERT_EQ(v, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, UndecodedFormat,
-    ::testing::Values(SilentCase{"nellymoser22k", 6, 2, 2560, 640, 5120},
-                      SilentCase{"nellymoser16k", 4, 3, 1600, 400, 4410},
-                      SilentCase{"nellymoser8k", 5, 0, 800, 200, 4410},
-                      SilentCase{"speexIgnoresRate", 11, 1, 3200, 100, 8820},
-                      SilentCase{"hugeCountBoundByData", 6, 3, 0xFFFFFFFFu, 10, 640}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, UndecodedFormat,
+                         ::testing::Values(SilentCase{"nellymoser22k", 6, 2, 2560, 640, 5120},
+                                           SilentCase{"nellymoser16k", 4, 3, 1600, 400, 4410},
+                                           SilentCase{"nellymoser8k", 5, 0, 800, 200, 4410},
+                                           SilentCase{"speexIgnoresRate", 11, 1, 3200, 100, 8820},
+                                           SilentCase{"hugeCountBoundByData", 6, 3, 0xFFFFFFFFu, 10,
+                                                      640}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MalformedSound, RandomBytesInEveryFormatNeverCrash)
-{
+TEST(MalformedSound, RandomBytesInEveryFormatNeverCrash) {
     std::mt19937 rng(12345);
     for (int round = 0; round < 300; ++round) {
         std::vector<uint8_t> data(rng() % 600);
@@ -262,8 +256,8 @@ TEST(MalformedSound, RandomBytesInEveryFormatNeverCrash)
         }
         const uint8_t formats[] = {0, 1, 2, 3, 6, 11};
         for (uint8_t f : formats) {
-            const auto d = decodeDefineSound(defineSound(f, uint8_t(rng() & 3), rng() & 1, rng() & 1,
-                                                         uint32_t(rng() % 5000), data));
+            const auto d = decodeDefineSound(defineSound(f, uint8_t(rng() & 3), rng() & 1,
+                                                         rng() & 1, uint32_t(rng() % 5000), data));
             ASSERT_NE(d.clip, nullptr);
             ASSERT_LE(d.clip->frames(), 5000u * 8 + 8);
         }

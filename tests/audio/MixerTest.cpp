@@ -1,9 +1,9 @@
 // Event sounds through the engine and mixer: sync flags, points, loops, envelope, gains.
 
-#include <gtest/gtest.h>
-
 #include "AudioTestUtil.h"
 #include "engine/audio/AudioEngine.h"
+
+#include <gtest/gtest.h>
 
 namespace yx::audio {
 namespace {
@@ -11,8 +11,7 @@ namespace {
 using namespace test;
 
 // A 44 kHz mono 16-bit sound whose sample i is value(i).
-format::DefineSound rampSound(uint16_t id, size_t frames, int16_t (*value)(size_t))
-{
+format::DefineSound rampSound(uint16_t id, size_t frames, int16_t (*value)(size_t)) {
     std::vector<int16_t> s(frames);
     for (size_t i = 0; i < frames; ++i)
         s[i] = value(i);
@@ -21,11 +20,14 @@ format::DefineSound rampSound(uint16_t id, size_t frames, int16_t (*value)(size_
     return d;
 }
 
-int16_t constant(size_t) { return 10000; }
-int16_t ramp(size_t i) { return int16_t(i); }
+int16_t constant(size_t) {
+    return 10000;
+}
+int16_t ramp(size_t i) {
+    return int16_t(i);
+}
 
-std::vector<int16_t> render(AudioEngine& e, size_t frames)
-{
+std::vector<int16_t> render(AudioEngine& e, size_t frames) {
     std::vector<int16_t> out(frames * 2);
     e.render(out.data(), frames);
     return out;
@@ -33,31 +35,28 @@ std::vector<int16_t> render(AudioEngine& e, size_t frames)
 
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         engine.setLog([this](const std::string& l) { log.push_back(l); });
     }
     AudioEngine engine;
     std::vector<std::string> log;
 };
 
-TEST_F(EngineTest, EnvelopeShapesEachChannel)
-{
+TEST_F(EngineTest, EnvelopeShapesEachChannel) {
     engine.registerSound(1, rampSound(1, 3000, constant));
     format::SoundInfo info;
     info.envelope = std::vector<format::EnvelopePoint>{{0, 0, 32768}, {1000, 32768, 16384}};
     ASSERT_NE(engine.startSound(1, info), 0u);
     const auto out = render(engine, 3000);
-    EXPECT_EQ(out[0], 0);            // left starts silent
-    EXPECT_EQ(out[1], 10000);        // right at full
-    EXPECT_EQ(out[2 * 500], 5000);   // halfway up
+    EXPECT_EQ(out[0], 0);          // left starts silent
+    EXPECT_EQ(out[1], 10000);      // right at full
+    EXPECT_EQ(out[2 * 500], 5000); // halfway up
     EXPECT_EQ(out[2 * 500 + 1], 7500);
     EXPECT_EQ(out[2 * 2000], 10000); // held after the last point
     EXPECT_EQ(out[2 * 2000 + 1], 5000);
 }
 
-TEST_F(EngineTest, InOutPointsAndLoops)
-{
+TEST_F(EngineTest, InOutPointsAndLoops) {
     engine.registerSound(2, rampSound(2, 1000, ramp));
     format::SoundInfo info;
     info.inPoint = 100;
@@ -74,8 +73,7 @@ TEST_F(EngineTest, InOutPointsAndLoops)
     EXPECT_FALSE(state->playing);
 }
 
-TEST_F(EngineTest, EnvelopeRunsAcrossLoops)
-{
+TEST_F(EngineTest, EnvelopeRunsAcrossLoops) {
     engine.registerSound(1, rampSound(1, 100, constant));
     format::SoundInfo info;
     info.loopCount = 3;
@@ -85,8 +83,7 @@ TEST_F(EngineTest, EnvelopeRunsAcrossLoops)
     EXPECT_EQ(out[2 * 150], 5000); // half-way through the three passes, not per pass
 }
 
-TEST_F(EngineTest, SyncFlags)
-{
+TEST_F(EngineTest, SyncFlags) {
     engine.registerSound(1, rampSound(1, 1000, constant));
     format::SoundInfo plain, noMultiple, stop;
     noMultiple.syncNoMultiple = true;
@@ -101,8 +98,7 @@ TEST_F(EngineTest, SyncFlags)
     EXPECT_EQ(engine.startSound(99, plain), 0u);     // unknown id
 }
 
-TEST_F(EngineTest, ChannelGainsFromWaveOutVolume)
-{
+TEST_F(EngineTest, ChannelGainsFromWaveOutVolume) {
     engine.registerSound(1, rampSound(1, 100, constant));
     struct Case {
         uint32_t volume;
@@ -127,16 +123,14 @@ TEST_F(EngineTest, ChannelGainsFromWaveOutVolume)
     EXPECT_EQ(render(engine, 1)[1], 0);
 }
 
-TEST_F(EngineTest, MixSaturatesInsteadOfWrapping)
-{
+TEST_F(EngineTest, MixSaturatesInsteadOfWrapping) {
     engine.registerSound(1, rampSound(1, 100, [](size_t) { return int16_t(30000); }));
     engine.startSound(1, {});
     engine.startSound(1, {});
     EXPECT_EQ(render(engine, 1)[0], 32767);
 }
 
-TEST_F(EngineTest, DurationPositionAndStops)
-{
+TEST_F(EngineTest, DurationPositionAndStops) {
     engine.registerSound(1, rampSound(1, 44100, constant));
     EXPECT_DOUBLE_EQ(*engine.soundDurationMs(1), 1000.0);
     EXPECT_FALSE(engine.soundDurationMs(7));
@@ -154,8 +148,7 @@ TEST_F(EngineTest, DurationPositionAndStops)
     EXPECT_FALSE(engine.instanceState(12345));
 }
 
-TEST_F(EngineTest, DamagedSoundIsLoggedOnceAndPlaysWhatDecoded)
-{
+TEST_F(EngineTest, DamagedSoundIsLoggedOnceAndPlaysWhatDecoded) {
     engine.registerSound(5, defineSound(1, 3, true, false, 100, {0x40})); // ADPCM header cut
     EXPECT_NE(engine.startSound(5, {}), 0u);
     EXPECT_NE(engine.startSound(5, {}), 0u);
@@ -163,8 +156,7 @@ TEST_F(EngineTest, DamagedSoundIsLoggedOnceAndPlaysWhatDecoded)
     EXPECT_EQ(render(engine, 10)[0], 0);
 }
 
-TEST_F(EngineTest, SoundTransformsOfOwnersAndOfAll)
-{
+TEST_F(EngineTest, SoundTransformsOfOwnersAndOfAll) {
     // Left 10000, right 2000.
     std::vector<int16_t> lr;
     for (int i = 0; i < 100; ++i) {
@@ -209,8 +201,7 @@ TEST_F(EngineTest, SoundTransformsOfOwnersAndOfAll)
     EXPECT_EQ(render(engine, 1)[0], 20000);
 }
 
-TEST_F(EngineTest, StreamFollowsItsTimelinesTransform)
-{
+TEST_F(EngineTest, StreamFollowsItsTimelinesTransform) {
     format::SoundStreamHead h;
     h.format = 3;
     h.rate = 3;
@@ -226,8 +217,7 @@ TEST_F(EngineTest, StreamFollowsItsTimelinesTransform)
     EXPECT_EQ(out[5], 2000);
 }
 
-TEST_F(EngineTest, ResetForgetsSoundsButKeepsGains)
-{
+TEST_F(EngineTest, ResetForgetsSoundsButKeepsGains) {
     engine.registerSound(1, rampSound(1, 100, constant));
     engine.setChannelGains(0, 0);
     engine.reset();

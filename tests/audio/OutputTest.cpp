@@ -1,25 +1,26 @@
 // Offline output: per-frame sample counts and the WAV file.
 
-#include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
-#include <fstream>
-#include <iterator>
-
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/FrameAudio.h"
 #include "engine/audio/WavWriter.h"
 
+#include <QTemporaryDir>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
 namespace yx::audio {
 namespace {
 
-TEST(FrameAudio, FrameSharesAddUpWithoutDrift)
-{
+TEST(FrameAudio, FrameSharesAddUpWithoutDrift) {
     struct Case {
         double fps;
         uint64_t frames, expected;
-    } cases[] = {{24, 24, 44100}, {12, 1, 3675}, {30, 3, 4410}, {29.97, 29970, 44100000}, {7, 7 * 3600, 44100 * 3600}};
+    } cases[] = {{24, 24, 44100},
+                 {12, 1, 3675},
+                 {30, 3, 4410},
+                 {29.97, 29970, 44100000},
+                 {7, 7 * 3600, 44100 * 3600}};
     for (const Case& c : cases) {
         AudioEngine engine;
         FrameAudio audio(engine, c.fps);
@@ -33,19 +34,17 @@ TEST(FrameAudio, FrameSharesAddUpWithoutDrift)
     }
 }
 
-std::vector<uint8_t> slurp(const std::string& path)
-{
+std::vector<uint8_t> slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-uint32_t le32(const std::vector<uint8_t>& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
 }
 
-TEST(WavWriter, WritesAHeaderThatMatchesTheData)
-{
+TEST(WavWriter, WritesAHeaderThatMatchesTheData) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("out.wav").toStdString();
     WavWriter w;
@@ -70,8 +69,7 @@ TEST(WavWriter, WritesAHeaderThatMatchesTheData)
     EXPECT_EQ(f[44 + 11], 0x80);
 }
 
-TEST(WavWriter, UnwritablePathIsAnError)
-{
+TEST(WavWriter, UnwritablePathIsAnError) {
     WavWriter w;
     std::string error;
     EXPECT_FALSE(w.open("/nonexistent-dir/x.wav", &error));

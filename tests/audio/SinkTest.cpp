@@ -1,21 +1,18 @@
 // The device sink: start() either plays or, with no usable output device, stays idle.
 
-#include <gtest/gtest.h>
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/QtAudioSink.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
+#include <gtest/gtest.h>
 #include <unistd.h>
-
-#include "engine/audio/AudioEngine.h"
-#include "engine/audio/QtAudioSink.h"
 
 namespace yx::audio {
 namespace {
 
-TEST(QtAudioSink, StartsOrStaysSilentWithoutComplaint)
-{
+TEST(QtAudioSink, StartsOrStaysSilentWithoutComplaint) {
     AudioEngine engine;
     std::vector<std::string> log;
     engine.setLog([&](const std::string& l) { log.push_back(l); });
@@ -32,8 +29,7 @@ TEST(QtAudioSink, StartsOrStaysSilentWithoutComplaint)
     engine.render(out.data(), 10);
 }
 
-TEST(QtAudioSink, NoSoundServerMeansSilenceWithoutAWord)
-{
+TEST(QtAudioSink, NoSoundServerMeansSilenceWithoutAWord) {
     QTemporaryDir dir;
     const QString uidSocket = QStringLiteral("/run/user/%1/pulse/native").arg(::getuid());
     if (QFileInfo::exists("/var/run/pulse/native") || QFileInfo::exists(uidSocket))
@@ -54,8 +50,7 @@ TEST(QtAudioSink, NoSoundServerMeansSilenceWithoutAWord)
 } // namespace
 } // namespace yx::audio
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,14 +1,13 @@
 // Stream sounds: in step with the timeline over long runs, frame dropping after stalls,
 // restarts on goto/stop, damaged blocks, several timelines.
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "AudioTestUtil.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/FrameAudio.h"
 #include "engine/audio/SoundDecode.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace yx::audio {
 namespace {
@@ -20,15 +19,15 @@ constexpr double kFps = 24;
 constexpr int kRate = 22050;
 
 // Samples the encoder gives frame k so that the total stays on the ideal.
-uint32_t idealSamples(int k, int rate = kRate, double fps = kFps)
-{
+uint32_t idealSamples(int k, int rate = kRate, double fps = kFps) {
     return uint32_t(std::llround((k + 1) * rate / fps) - std::llround(k * rate / fps));
 }
 
-int16_t marker(int k) { return int16_t(1000 + (k % 60) * 400); }
+int16_t marker(int k) {
+    return int16_t(1000 + (k % 60) * 400);
+}
 
-format::SoundStreamHead head(uint8_t format, uint8_t rateCode = 2, bool stereo = false)
-{
+format::SoundStreamHead head(uint8_t format, uint8_t rateCode = 2, bool stereo = false) {
     format::SoundStreamHead h;
     h.format = format;
     h.rate = rateCode;
@@ -39,8 +38,7 @@ format::SoundStreamHead head(uint8_t format, uint8_t rateCode = 2, bool stereo =
 }
 
 // Frame k's PCM block: the frame's marker value throughout.
-format::SoundStreamBlock pcmBlock(int k)
-{
+format::SoundStreamBlock pcmBlock(int k) {
     const std::vector<int16_t> s(idealSamples(k), marker(k));
     return {pcmBytes(s, true)};
 }
@@ -54,8 +52,7 @@ struct LongRunCase {
 
 class LongRun : public ::testing::TestWithParam<LongRunCase> {};
 
-TEST_P(LongRun, StreamStaysOnItsFramesForFiveMinutes)
-{
+TEST_P(LongRun, StreamStaysOnItsFramesForFiveMinutes) {
     const LongRunCase c = GetParam();
     AudioEngine engine;
     engine.setFrameRate(kFps);
@@ -82,7 +79,8 @@ TEST_P(LongRun, StreamStaysOnItsFramesForFiveMinutes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LongRun,
-                         ::testing::Values(LongRunCase{"pcm", 3, 0, 0}, LongRunCase{"adpcm4", 1, 4, 300},
+                         ::testing::Values(LongRunCase{"pcm", 3, 0, 0},
+                                           LongRunCase{"adpcm4", 1, 4, 300},
                                            LongRunCase{"adpcm2", 1, 2, 1500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -94,14 +92,12 @@ struct Mp3Stream {
     size_t next = 0;
     int64_t written = 0;
 
-    Mp3Stream()
-    {
+    Mp3Stream() {
         const auto all = mp3Frames(file);
         // The middle frames are pure tone (the fixture has no bit reservoir, so any order decodes).
         frames.assign(all.begin() + 3, all.end() - 3);
     }
-    format::SoundStreamBlock block(int k, std::vector<int>* counts = nullptr)
-    {
+    format::SoundStreamBlock block(int k, std::vector<int>* counts = nullptr) {
         const int64_t idealStart = std::llround(k * kRate / kFps);
         const int64_t idealEnd = std::llround((k + 1) * kRate / kFps);
         const int16_t seek = int16_t(idealStart - written);
@@ -118,14 +114,12 @@ struct Mp3Stream {
         data[1] = uint8_t(count >> 8);
         data[2] = uint8_t(uint16_t(seek) & 0xFF);
         data[3] = uint8_t(uint16_t(seek) >> 8);
-        if (counts)
-            counts->push_back(count);
+        if (counts) counts->push_back(count);
         return {data};
     }
 };
 
-TEST(StreamSync, Mp3StreamPlaysWithoutGapsAndStaysInStep)
-{
+TEST(StreamSync, Mp3StreamPlaysWithoutGapsAndStaysInStep) {
     Mp3Stream mp3;
     ASSERT_GT(mp3.frames.size(), 4u);
     AudioEngine engine;
@@ -141,16 +135,14 @@ TEST(StreamSync, Mp3StreamPlaysWithoutGapsAndStaysInStep)
         double energy = 0;
         for (size_t i = 0; i < out.size(); i += 2)
             energy += double(out[i]) * out[i];
-        if (k >= 2 && std::sqrt(energy / double(out.size() / 2)) < 3000)
-            ++quietFrames;
+        if (k >= 2 && std::sqrt(energy / double(out.size() / 2)) < 3000) ++quietFrames;
         worst = std::max(worst, std::abs(*engine.streamFrame(kRootTimeline) - (k + 1)));
     }
     EXPECT_EQ(quietFrames, 0); // the hold-back covers MP3 blocks running behind the ideal
     EXPECT_LE(worst, 1.0);
 }
 
-TEST(StreamSync, Mp3RestartSkipsSeekSamplesPlusLatency)
-{
+TEST(StreamSync, Mp3RestartSkipsSeekSamplesPlusLatency) {
     Mp3Stream mp3;
     std::vector<format::SoundStreamBlock> blocks;
     for (int k = 0; k < 20; ++k)
@@ -167,26 +159,28 @@ TEST(StreamSync, Mp3RestartSkipsSeekSamplesPlusLatency)
         const int seek = int16_t(uint16_t(d[2] | (d[3] << 8)));
         // At the first block SeekSamples is the latency itself; elsewhere latency is added.
         const int skip = k == 0 ? seek : seek + 100;
-        if (count == 0)
-            continue;
+        if (count == 0) continue;
         EXPECT_EQ(out.size() / 2, size_t(count - skip) * 2) << "frame " << k;
     }
 }
 
-TEST(StreamSync, StalledDrawingDropsFramesAndKeepsTheSoundInPlace)
-{
+TEST(StreamSync, StalledDrawingDropsFramesAndKeepsTheSoundInPlace) {
     AudioEngine engine;
     engine.setFrameRate(kFps);
     engine.streamHead(kRootTimeline, head(3));
     FrameAudio audio(engine, kFps);
     int t = -1; // the timeline's frame
     int dropped = 0, silentWindows = 0;
-    auto runFrame = [&] { ++t; engine.streamBlock(kRootTimeline, t, pcmBlock(t)); };
+    auto runFrame = [&] {
+        ++t;
+        engine.streamBlock(kRootTimeline, t, pcmBlock(t));
+    };
     const int windows = 3000;
     for (int w = 0; w < windows; ++w) {
         const bool stalled = w % 100 >= 40 && w % 100 < 45; // drawing took five frames' time
         if (!stalled) {
-            while (engine.streamFrame(kRootTimeline) && *engine.streamFrame(kRootTimeline) > t + 1.5) {
+            while (engine.streamFrame(kRootTimeline) &&
+                   *engine.streamFrame(kRootTimeline) > t + 1.5) {
                 runFrame(); // behind the sound: run without drawing
                 ++dropped;
             }
@@ -199,13 +193,12 @@ TEST(StreamSync, StalledDrawingDropsFramesAndKeepsTheSoundInPlace)
         else
             ASSERT_EQ(heard, marker(w)) << "window " << w; // never another frame's sound
     }
-    EXPECT_EQ(silentWindows, 5 * 30);      // only while stalled
-    EXPECT_EQ(dropped, 5 * 30);            // the stalled frames are run but not drawn
+    EXPECT_EQ(silentWindows, 5 * 30); // only while stalled
+    EXPECT_EQ(dropped, 5 * 30);       // the stalled frames are run but not drawn
     EXPECT_LE(std::abs(*engine.streamFrame(kRootTimeline) - (t + 1)), 1.0);
 }
 
-TEST(StreamSync, GotoRestartsAndStopSilences)
-{
+TEST(StreamSync, GotoRestartsAndStopSilences) {
     AudioEngine engine;
     engine.setFrameRate(kFps);
     engine.streamHead(kRootTimeline, head(3));
@@ -235,8 +228,7 @@ TEST(StreamSync, GotoRestartsAndStopSilences)
     EXPECT_EQ(audio.renderFrame()[20], marker(1));
 }
 
-TEST(StreamSync, DamagedBlockIsSilenceOfItsLengthAndTimeIsKept)
-{
+TEST(StreamSync, DamagedBlockIsSilenceOfItsLengthAndTimeIsKept) {
     AudioEngine engine;
     std::vector<std::string> log;
     engine.setLog([&](const std::string& l) { log.push_back(l); });
@@ -246,8 +238,7 @@ TEST(StreamSync, DamagedBlockIsSilenceOfItsLengthAndTimeIsKept)
     for (int k = 0; k < 40; ++k) {
         const std::vector<int16_t> s(idealSamples(k), marker(k));
         format::SoundStreamBlock b{encodeAdpcm(s, false, 4)};
-        if (k == 10)
-            b.data.resize(2); // packet header cut short
+        if (k == 10) b.data.resize(2); // packet header cut short
         engine.streamBlock(kRootTimeline, k, b);
         const auto& out = audio.renderFrame();
         const int16_t heard = out[out.size() / 4 * 2];
@@ -261,8 +252,7 @@ TEST(StreamSync, DamagedBlockIsSilenceOfItsLengthAndTimeIsKept)
     EXPECT_NEAR(*engine.streamFrame(kRootTimeline), 40, 1.0);
 }
 
-TEST(StreamSync, UndecodableFormatStillKeepsTime)
-{
+TEST(StreamSync, UndecodableFormatStillKeepsTime) {
     AudioEngine engine;
     engine.setFrameRate(kFps);
     engine.streamHead(kRootTimeline, head(6)); // Nellymoser
@@ -275,8 +265,7 @@ TEST(StreamSync, UndecodableFormatStillKeepsTime)
     EXPECT_NEAR(*engine.streamFrame(kRootTimeline), 48, 1.0);
 }
 
-TEST(StreamSync, SpriteStreamsMixWithTheRootAndLeaveWithTheirSprite)
-{
+TEST(StreamSync, SpriteStreamsMixWithTheRootAndLeaveWithTheirSprite) {
     AudioEngine engine;
     engine.setFrameRate(kFps);
     const player::TimelineKey sprite = 42;
@@ -304,8 +293,7 @@ TEST(StreamSync, SpriteStreamsMixWithTheRootAndLeaveWithTheirSprite)
     EXPECT_EQ(audio.renderFrame()[1000], marker(5));
 }
 
-TEST(StreamSync, DevicePullingInChunksNeverRunsDryAndKeepsTheClock)
-{
+TEST(StreamSync, DevicePullingInChunksNeverRunsDryAndKeepsTheClock) {
     // A device with a 100 ms buffer that pulls 1024 frames whenever that much is free,
     // against a timeline entering frames on time, for one minute.
     AudioEngine engine;
@@ -330,7 +318,8 @@ TEST(StreamSync, DevicePullingInChunksNeverRunsDryAndKeepsTheClock)
         }
         heard = t + step;
         engine.setOutputLag(rendered - heard);
-        worst = std::max(worst, std::abs(*engine.streamFrame(kRootTimeline) - double(heard) * kFps / 44100));
+        worst = std::max(
+            worst, std::abs(*engine.streamFrame(kRootTimeline) - double(heard) * kFps / 44100));
     }
     EXPECT_LE(worst, 1.0);
     // What reached the speaker: the buffer's worth of hold-back, then every frame's sound in
@@ -339,15 +328,16 @@ TEST(StreamSync, DevicePullingInChunksNeverRunsDryAndKeepsTheClock)
     for (size_t i = 0; i < size_t(buffer); ++i)
         ASSERT_EQ(pulled[2 * i], 0) << i;
     for (int k = 0; k < next - 40; ++k) {
-        const size_t mid = size_t(buffer) + size_t((FrameAudio::framesAfter(uint64_t(k), kFps) +
-                                                    FrameAudio::framesAfter(uint64_t(k) + 1, kFps)) / 2);
+        const size_t mid =
+            size_t(buffer) + size_t((FrameAudio::framesAfter(uint64_t(k), kFps) +
+                                     FrameAudio::framesAfter(uint64_t(k) + 1, kFps)) /
+                                    2);
         ASSERT_LT(mid, frames);
         ASSERT_EQ(pulled[2 * mid], marker(k)) << "frame " << k;
     }
 }
 
-TEST(StreamSync, DeviceLagDelaysTheSoundButNotTheClock)
-{
+TEST(StreamSync, DeviceLagDelaysTheSoundButNotTheClock) {
     AudioEngine engine;
     engine.setFrameRate(kFps);
     engine.setOutputLag(4410); // 100 ms in the device's buffer

@@ -1,20 +1,20 @@
+#include "engine/audio/Decoders.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-
-#include "engine/audio/Decoders.h"
 
 namespace yx::audio {
 namespace {
 
 // The IMA step sizes that the SWF ADPCM variant shares with Jansen's coder.
 constexpr std::array<int, 89> kSteps = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
     12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 // Index changes for the magnitude part of a code, per code size 2..5.
@@ -30,8 +30,7 @@ class Bits {
 public:
     explicit Bits(std::span<const uint8_t> d) : d_(d) {}
     size_t left() const { return d_.size() * 8 - pos_; }
-    uint32_t read(int n)
-    {
+    uint32_t read(int n) {
         uint32_t v = 0;
         for (int i = 0; i < n; ++i, ++pos_)
             v = (v << 1) | ((d_[pos_ >> 3] >> (7 - (pos_ & 7))) & 1u);
@@ -45,11 +44,9 @@ private:
 
 class BitWriter {
 public:
-    void write(uint32_t v, int n)
-    {
+    void write(uint32_t v, int n) {
         for (int i = n - 1; i >= 0; --i) {
-            if (bit_ == 0)
-                out.push_back(0);
+            if (bit_ == 0) out.push_back(0);
             out.back() |= uint8_t(((v >> i) & 1u) << (7 - bit_));
             bit_ = (bit_ + 1) & 7;
         }
@@ -66,23 +63,20 @@ struct Channel {
 };
 
 // Shared by decoder and encoder: applies one code to the channel state.
-int applyCode(Channel& c, uint32_t code, int bits)
-{
+int applyCode(Channel& c, uint32_t code, int bits) {
     const uint32_t signBit = 1u << (bits - 1);
     const uint32_t magnitude = code & (signBit - 1);
     const int step = kSteps[size_t(c.index)];
     int diff = step >> (bits - 1);
     int s = step;
     for (uint32_t mask = signBit >> 1; mask; mask >>= 1, s >>= 1)
-        if (magnitude & mask)
-            diff += s;
+        if (magnitude & mask) diff += s;
     c.sample = std::clamp(c.sample + ((code & signBit) ? -diff : diff), -32768, 32767);
     c.index = std::clamp(c.index + kIndexTables[bits - 2][magnitude], 0, 88);
     return c.sample;
 }
 
-uint32_t chooseCode(const Channel& c, int target, int bits)
-{
+uint32_t chooseCode(const Channel& c, int target, int bits) {
     // Greedy choice, then a check of the neighbours: small enough to be exact for 2..5 bits.
     uint32_t best = 0;
     long bestErr = -1;
@@ -99,8 +93,7 @@ uint32_t chooseCode(const Channel& c, int target, int bits)
 
 } // namespace
 
-DecodeResult decodeAdpcm(std::span<const uint8_t> data, bool stereo)
-{
+DecodeResult decodeAdpcm(std::span<const uint8_t> data, bool stereo) {
     DecodeResult r;
     Bits in(data);
     if (in.left() < 2) {
@@ -129,8 +122,7 @@ DecodeResult decodeAdpcm(std::span<const uint8_t> data, bool stereo)
     return r;
 }
 
-std::vector<uint8_t> encodeAdpcm(std::span<const int16_t> samples, bool stereo, int bits)
-{
+std::vector<uint8_t> encodeAdpcm(std::span<const int16_t> samples, bool stereo, int bits) {
     bits = std::clamp(bits, 2, 5);
     const size_t channels = stereo ? 2 : 1;
     const size_t frames = samples.size() / channels;

@@ -4,13 +4,13 @@
 // audio device (QtAudioSink) or an offline writer (FrameAudio) pulls render() elsewhere.
 // A bad sound or block is logged once and skipped; nothing here throws.
 
+#include "engine/audio/Mixer.h"
+#include "engine/player/AudioBackend.h"
+
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-
-#include "engine/audio/Mixer.h"
-#include "engine/player/AudioBackend.h"
 
 namespace yx::audio {
 
@@ -39,7 +39,8 @@ public:
     void registerSound(SoundId id, const format::DefineSound& sound) override;
     bool registerMp3File(SoundId id, const std::vector<uint8_t>& file) override;
     SoundInstance startSound(SoundId id, const format::SoundInfo& info) override;
-    SoundInstance startSoundFor(TimelineKey owner, SoundId id, const format::SoundInfo& info) override;
+    SoundInstance startSoundFor(TimelineKey owner, SoundId id,
+                                const format::SoundInfo& info) override;
     void setSoundTransform(TimelineKey owner, const player::SoundTransform& transform) override;
     void stopSound(SoundId id) override;
     void stopInstance(SoundInstance instance) override;
@@ -47,15 +48,16 @@ public:
     std::optional<double> soundDurationMs(SoundId id) override;
     std::optional<SoundInstanceState> instanceState(SoundInstance instance) const override;
     void streamHead(TimelineKey timeline, const format::SoundStreamHead& head) override;
-    void streamBlock(TimelineKey timeline, int frame, const format::SoundStreamBlock& block) override;
+    void streamBlock(TimelineKey timeline, int frame,
+                     const format::SoundStreamBlock& block) override;
     void streamStop(TimelineKey timeline) override;
     void streamRemove(TimelineKey timeline) override;
     std::optional<double> streamFrame(TimelineKey timeline) const override;
 
 private:
     struct Sound {
-        format::DefineSound record;             // kept until first played
-        std::shared_ptr<const Clip> clip;       // decoded on first use
+        format::DefineSound record;       // kept until first played
+        std::shared_ptr<const Clip> clip; // decoded on first use
         bool decoded = false;
     };
     const Clip* clipFor(SoundId id); // decodes on first use; null for an unknown id

@@ -2,13 +2,13 @@
 // Sample decoders for the SWF sound formats. Each returns what it could decode plus an error
 // text when the data was bad; a decoder never reads past its input.
 
+#include "engine/audio/Pcm.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "engine/audio/Pcm.h"
 
 namespace yx::audio {
 
@@ -25,7 +25,8 @@ DecodeResult decodePcm(std::span<const uint8_t> data, bool is16Bit, bool stereo)
 DecodeResult decodeAdpcm(std::span<const uint8_t> data, bool stereo);
 
 // Encoder matching decodeAdpcm, used to build test data and fixtures.
-std::vector<uint8_t> encodeAdpcm(std::span<const int16_t> interleaved, bool stereo, int bitsPerCode);
+std::vector<uint8_t> encodeAdpcm(std::span<const int16_t> interleaved, bool stereo,
+                                 int bitsPerCode);
 
 // An MPEG audio decoder fed in pieces (libmpg123 in feed mode). Output is always stereo.
 class Mp3Decoder {

@@ -4,17 +4,15 @@
 
 namespace yx::audio {
 
-FrameAudio::FrameAudio(AudioEngine& engine, double fps) : engine_(engine), fps_(fps > 0 ? fps : 12) {}
+FrameAudio::FrameAudio(AudioEngine& engine, double fps)
+    : engine_(engine), fps_(fps > 0 ? fps : 12) {}
 
-uint64_t FrameAudio::framesAfter(uint64_t movieFrames, double fps)
-{
-    if (fps <= 0)
-        fps = 12;
+uint64_t FrameAudio::framesAfter(uint64_t movieFrames, double fps) {
+    if (fps <= 0) fps = 12;
     return uint64_t(std::llround(double(movieFrames) * kOutputRate / fps));
 }
 
-const std::vector<int16_t>& FrameAudio::renderFrame()
-{
+const std::vector<int16_t>& FrameAudio::renderFrame() {
     ++movieFrames_;
     const uint64_t target = framesAfter(movieFrames_, fps_);
     const size_t n = size_t(target - produced_);

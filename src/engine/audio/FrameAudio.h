@@ -3,10 +3,10 @@
 // share of sound, so that after k frames exactly round(k * 44100 / fps) frames of sound have
 // been produced. Deterministic; no clock is read. Used by headless runs and tests.
 
+#include "engine/audio/AudioEngine.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "engine/audio/AudioEngine.h"
 
 namespace yx::audio {
 

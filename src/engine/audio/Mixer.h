@@ -2,17 +2,17 @@
 // Mixes event sounds and stream sounds at the output rate into signed 16-bit stereo, then
 // applies the two channel gains of the wave-out volume. No locking: AudioEngine guards it.
 
+#include "engine/audio/Pcm.h"
+#include "engine/audio/StreamChannel.h"
+#include "engine/format/SoundRecords.h"
+#include "engine/player/AudioBackend.h"
+
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include "engine/audio/Pcm.h"
-#include "engine/audio/StreamChannel.h"
-#include "engine/format/SoundRecords.h"
-#include "engine/player/AudioBackend.h"
 
 namespace yx::audio {
 
@@ -35,8 +35,8 @@ public:
 
     // Starts an instance (in/out points, loops and envelope from info; sync flags are the
     // caller's business). Returns its number.
-    SoundInstance play(SoundId sound, std::shared_ptr<const Clip> clip, const format::SoundInfo& info,
-                       TimelineKey owner = player::kRootTimeline);
+    SoundInstance play(SoundId sound, std::shared_ptr<const Clip> clip,
+                       const format::SoundInfo& info, TimelineKey owner = player::kRootTimeline);
     // A timeline's (or kAllSounds') transform; the identity removes it.
     void setTransform(TimelineKey owner, const SoundTransform& transform);
     bool isPlaying(SoundId sound) const;
@@ -70,8 +70,8 @@ private:
         std::shared_ptr<const Clip> clip;
         size_t begin = 0, end = 0; // clip frames played on each pass
         size_t pos = 0;
-        uint32_t passesLeft = 0;   // after the current one
-        uint64_t elapsed = 0;      // output frames since the start, for the envelope
+        uint32_t passesLeft = 0; // after the current one
+        uint64_t elapsed = 0;    // output frames since the start, for the envelope
         std::vector<format::EnvelopePoint> envelope;
     };
     void mixVoice(Voice& v, int32_t* acc, size_t frames, const Matrix& m);

@@ -1,8 +1,7 @@
-#include <mpg123.h>
-
-#include <mutex>
-
 #include "engine/audio/Decoders.h"
+
+#include <mpg123.h>
+#include <mutex>
 
 namespace yx::audio {
 
@@ -10,14 +9,12 @@ struct Mp3Decoder::Handle {
     mpg123_handle* mh = nullptr;
 };
 
-Mp3Decoder::Mp3Decoder()
-{
+Mp3Decoder::Mp3Decoder() {
     static std::once_flag once;
     std::call_once(once, [] { mpg123_init(); }); // needed by older library versions only
     int err = MPG123_OK;
     mpg123_handle* mh = mpg123_new(nullptr, &err);
-    if (!mh)
-        return;
+    if (!mh) return;
     // No gapless trimming: the SWF's own SeekSamples say what to skip.
     mpg123_param(mh, MPG123_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0.0);
     mpg123_format_none(mh);
@@ -33,18 +30,15 @@ Mp3Decoder::Mp3Decoder()
     handle_ = new Handle{mh};
 }
 
-Mp3Decoder::~Mp3Decoder()
-{
+Mp3Decoder::~Mp3Decoder() {
     if (handle_) {
         mpg123_delete(handle_->mh);
         delete handle_;
     }
 }
 
-std::string Mp3Decoder::feed(std::span<const uint8_t> data, std::vector<int16_t>& out)
-{
-    if (!handle_)
-        return "MP3 decoder unavailable";
+std::string Mp3Decoder::feed(std::span<const uint8_t> data, std::vector<int16_t>& out) {
+    if (!handle_) return "MP3 decoder unavailable";
     std::string error;
     mpg123_handle* mh = handle_->mh;
     if (!data.empty() && mpg123_feed(mh, data.data(), data.size()) != MPG123_OK)
@@ -65,15 +59,11 @@ std::string Mp3Decoder::feed(std::span<const uint8_t> data, std::vector<int16_t>
             rate_ = int(rate);
             continue;
         }
-        if (rc == MPG123_OK)
-            continue;
-        if (rc == MPG123_NEED_MORE || rc == MPG123_DONE)
-            break;
+        if (rc == MPG123_OK) continue;
+        if (rc == MPG123_NEED_MORE || rc == MPG123_DONE) break;
         // A damaged frame: note it and let the library resynchronise on the next one.
-        if (error.empty())
-            error = mpg123_strerror(mh);
-        if (done == 0 && rc == MPG123_ERR)
-            break;
+        if (error.empty()) error = mpg123_strerror(mh);
+        if (done == 0 && rc == MPG123_ERR) break;
     }
     return error;
 }

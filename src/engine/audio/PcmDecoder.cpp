@@ -2,13 +2,11 @@
 
 namespace yx::audio {
 
-DecodeResult decodePcm(std::span<const uint8_t> data, bool is16Bit, bool stereo)
-{
+DecodeResult decodePcm(std::span<const uint8_t> data, bool is16Bit, bool stereo) {
     DecodeResult r;
     const size_t bytesPerFrame = (is16Bit ? 2u : 1u) * (stereo ? 2u : 1u);
     const size_t frames = data.size() / bytesPerFrame;
-    if (data.size() % bytesPerFrame != 0)
-        r.error = "PCM data ends inside a sample";
+    if (data.size() % bytesPerFrame != 0) r.error = "PCM data ends inside a sample";
     const size_t count = frames * (stereo ? 2 : 1);
     r.samples.resize(count);
     for (size_t i = 0; i < count; ++i) {

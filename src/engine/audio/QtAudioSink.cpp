@@ -1,16 +1,15 @@
 #include "engine/audio/QtAudioSink.h"
 
+#include "engine/audio/AudioEngine.h"
+
 #include <QAudioDevice>
-#include <QDir>
-#include <QFileInfo>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QDir>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QTimer>
-
-#include "engine/audio/AudioEngine.h"
-
 #include <unistd.h>
 
 namespace yx::audio {
@@ -24,11 +23,9 @@ public:
     qint64 bytesAvailable() const override { return 4096 + QIODevice::bytesAvailable(); }
 
 protected:
-    qint64 readData(char* data, qint64 maxlen) override
-    {
+    qint64 readData(char* data, qint64 maxlen) override {
         const qint64 frames = maxlen / 4;
-        if (frames <= 0)
-            return 0;
+        if (frames <= 0) return 0;
         engine_.render(reinterpret_cast<int16_t*>(data), size_t(frames));
         rendered_ += frames;
         return frames * 4;
@@ -45,46 +42,39 @@ namespace {
 // Qt's audio output on Linux talks to a PulseAudio (or PipeWire) server. Without one, asking
 // Qt for devices only yields a warning on standard error; look for the server first so a
 // machine without sound stays silent in every sense.
-bool soundServerLikely()
-{
-    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        return true;
+bool soundServerLikely() {
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER")) return true;
     QStringList sockets;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        sockets << runtime + "/pulse/native";
-    sockets << QStringLiteral("/run/user/%1/pulse/native").arg(::getuid()) << "/var/run/pulse/native"
-            << QDir::homePath() + "/.config/pulse/client.conf";
+    if (!runtime.isEmpty()) sockets << runtime + "/pulse/native";
+    sockets << QStringLiteral("/run/user/%1/pulse/native").arg(::getuid())
+            << "/var/run/pulse/native" << QDir::homePath() + "/.config/pulse/client.conf";
     for (const QString& s : sockets)
-        if (QFileInfo::exists(s))
-            return true;
+        if (QFileInfo::exists(s)) return true;
     return false;
 }
 
 } // namespace
 
-QtAudioSink::QtAudioSink(AudioEngine& engine, QObject* parent) : QObject(parent), engine_(engine)
-{
+QtAudioSink::QtAudioSink(AudioEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     lagTimer_.setInterval(20);
     connect(&lagTimer_, &QTimer::timeout, this, &QtAudioSink::updateLag);
 }
 
-QtAudioSink::~QtAudioSink() { stop(); }
-
-bool QtAudioSink::start()
-{
+QtAudioSink::~QtAudioSink() {
     stop();
-    if (!soundServerLikely())
-        return false;
+}
+
+bool QtAudioSink::start() {
+    stop();
+    if (!soundServerLikely()) return false;
     const QAudioDevice out = QMediaDevices::defaultAudioOutput();
-    if (out.isNull())
-        return false;
+    if (out.isNull()) return false;
     QAudioFormat format;
     format.setSampleRate(kOutputRate);
     format.setChannelCount(2);
     format.setSampleFormat(QAudioFormat::Int16);
-    if (!out.isFormatSupported(format))
-        return false;
+    if (!out.isFormatSupported(format)) return false;
     device_ = std::make_unique<MixDevice>(engine_);
     device_->open(QIODevice::ReadOnly);
     sink_ = std::make_unique<QAudioSink>(out, format);
@@ -99,23 +89,21 @@ bool QtAudioSink::start()
     return true;
 }
 
-void QtAudioSink::stop()
-{
+void QtAudioSink::stop() {
     lagTimer_.stop();
-    if (sink_)
-        sink_->stop();
+    if (sink_) sink_->stop();
     sink_.reset();
     device_.reset();
     engine_.setOutputLag(0);
     engine_.setOutputBuffer(0);
 }
 
-bool QtAudioSink::active() const { return sink_ != nullptr; }
+bool QtAudioSink::active() const {
+    return sink_ != nullptr;
+}
 
-void QtAudioSink::updateLag()
-{
-    if (!sink_ || !device_)
-        return;
+void QtAudioSink::updateLag() {
+    if (!sink_ || !device_) return;
     const qint64 heard = sink_->processedUSecs() * kOutputRate / 1000000;
     engine_.setOutputLag(device_->rendered() - heard);
 }

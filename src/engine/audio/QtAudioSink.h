@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QTimer>
-
 #include <memory>
 
 class QAudioSink;
@@ -20,7 +19,7 @@ public:
     explicit QtAudioSink(AudioEngine& engine, QObject* parent = nullptr);
     ~QtAudioSink() override;
 
-    bool start();      // false (and silent) when there is no usable output device
+    bool start(); // false (and silent) when there is no usable output device
     void stop();
     bool active() const;
 

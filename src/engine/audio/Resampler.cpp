@@ -5,12 +5,9 @@
 namespace yx::audio {
 
 Resampler::Resampler(Rate2 source, int channels)
-    : step_(std::max(source.value, 1)), channels_(channels == 2 ? 2 : 1)
-{
-}
+    : step_(std::max(source.value, 1)), channels_(channels == 2 ? 2 : 1) {}
 
-void Resampler::process(std::span<const int16_t> in, std::vector<int16_t>& out)
-{
+void Resampler::process(std::span<const int16_t> in, std::vector<int16_t>& out) {
     const size_t frames = in.size() / size_t(channels_);
     if (step_ == period_) { // already at the output rate: no interpolation, no delay
         for (size_t f = 0; f < frames; ++f) {
@@ -42,8 +39,7 @@ void Resampler::process(std::span<const int16_t> in, std::vector<int16_t>& out)
     }
 }
 
-Clip toClip(const PcmBlock& pcm)
-{
+Clip toClip(const PcmBlock& pcm) {
     Clip clip;
     Resampler r(pcm.rate, pcm.channels);
     r.process(pcm.samples, clip.samples);

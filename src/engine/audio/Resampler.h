@@ -3,10 +3,10 @@
 // interpolation. Keeps its state between calls, so a stream can be fed block by block
 // without clicks or drift: output sample t is input position t * in / out exactly.
 
+#include "engine/audio/Pcm.h"
+
 #include <span>
 #include <vector>
-
-#include "engine/audio/Pcm.h"
 
 namespace yx::audio {
 
@@ -21,7 +21,7 @@ public:
     int channels() const { return channels_; }
 
 private:
-    int step_;  // input rate x2
+    int step_; // input rate x2
     int period_ = 2 * kOutputRate;
     int channels_;
     int phase_ = 0; // position between prev_ and the next input, in 1/period_ units

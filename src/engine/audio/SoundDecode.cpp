@@ -7,29 +7,24 @@ namespace {
 
 using format::SoundFormat;
 
-int16_t readI16(std::span<const uint8_t> d, size_t at)
-{
+int16_t readI16(std::span<const uint8_t> d, size_t at) {
     return int16_t(uint16_t(d[at] | (d[at + 1] << 8)));
 }
 
-std::shared_ptr<const Clip> emptyClip()
-{
+std::shared_ptr<const Clip> emptyClip() {
     static const auto empty = std::make_shared<const Clip>();
     return empty;
 }
 
 // Drops `skip` leading frames and keeps at most `limit` (0: all) of an interleaved buffer.
-void trim(std::vector<int16_t>& s, int channels, size_t skip, size_t limit)
-{
+void trim(std::vector<int16_t>& s, int channels, size_t skip, size_t limit) {
     const size_t frames = s.size() / size_t(channels);
     skip = std::min(skip, frames);
     s.erase(s.begin(), s.begin() + std::ptrdiff_t(skip * size_t(channels)));
-    if (limit > 0 && s.size() > limit * size_t(channels))
-        s.resize(limit * size_t(channels));
+    if (limit > 0 && s.size() > limit * size_t(channels)) s.resize(limit * size_t(channels));
 }
 
-DecodedSound finish(PcmBlock pcm, std::string error)
-{
+DecodedSound finish(PcmBlock pcm, std::string error) {
     DecodedSound r;
     r.clip = std::make_shared<const Clip>(toClip(pcm));
     r.error = std::move(error);
@@ -38,8 +33,7 @@ DecodedSound finish(PcmBlock pcm, std::string error)
 
 } // namespace
 
-bool canDecode(uint8_t f)
-{
+bool canDecode(uint8_t f) {
     switch (SoundFormat(f)) {
     case SoundFormat::PcmNativeEndian:
     case SoundFormat::PcmLittleEndian:
@@ -51,8 +45,7 @@ bool canDecode(uint8_t f)
     }
 }
 
-DecodedSound decodeDefineSound(const format::DefineSound& s)
-{
+DecodedSound decodeDefineSound(const format::DefineSound& s) {
     const int channels = s.stereo ? 2 : 1;
     PcmBlock pcm{Rate2::swfCode(s.rate), channels, {}};
     switch (SoundFormat(s.format)) {
@@ -60,15 +53,14 @@ DecodedSound decodeDefineSound(const format::DefineSound& s)
     case SoundFormat::PcmLittleEndian:
     case SoundFormat::Adpcm: {
         DecodeResult d = SoundFormat(s.format) == SoundFormat::Adpcm
-            ? decodeAdpcm(s.data, s.stereo)
-            : decodePcm(s.data, s.is16Bit, s.stereo);
+                             ? decodeAdpcm(s.data, s.stereo)
+                             : decodePcm(s.data, s.is16Bit, s.stereo);
         pcm.samples = std::move(d.samples);
         trim(pcm.samples, channels, 0, s.sampleCount);
         return finish(std::move(pcm), std::move(d.error));
     }
     case SoundFormat::Mp3: {
-        if (s.data.size() < 2)
-            return {emptyClip(), "MP3 sound without its SeekSamples field"};
+        if (s.data.size() < 2) return {emptyClip(), "MP3 sound without its SeekSamples field"};
         const int seek = readI16(s.data, 0);
         Mp3Decoder dec;
         pcm.channels = 2;
@@ -87,7 +79,8 @@ DecodedSound decodeDefineSound(const format::DefineSound& s)
         // so durations and completion still come out right. The length is bounded by what
         // the data could hold (no codec packs more than 64 samples in a byte).
         int hz = Rate2::swfCode(s.rate).value / 2;
-        if (SoundFormat(s.format) == SoundFormat::Nellymoser16k || SoundFormat(s.format) == SoundFormat::Speex)
+        if (SoundFormat(s.format) == SoundFormat::Nellymoser16k ||
+            SoundFormat(s.format) == SoundFormat::Speex)
             hz = 16000;
         else if (SoundFormat(s.format) == SoundFormat::Nellymoser8k)
             hz = 8000;
@@ -95,8 +88,7 @@ DecodedSound decodeDefineSound(const format::DefineSound& s)
                            SoundFormat(s.format) == SoundFormat::Nellymoser16k ||
                            SoundFormat(s.format) == SoundFormat::Nellymoser8k ||
                            SoundFormat(s.format) == SoundFormat::Speex;
-        if (!known)
-            return {emptyClip(), "unknown sound format " + std::to_string(s.format)};
+        if (!known) return {emptyClip(), "unknown sound format " + std::to_string(s.format)};
         const uint64_t frames = std::min<uint64_t>(s.sampleCount, uint64_t(s.data.size()) * 64);
         auto clip = std::make_shared<Clip>();
         clip->samples.assign(size_t(frames * uint64_t(kOutputRate) / uint64_t(hz)) * 2, 0);
@@ -105,24 +97,20 @@ DecodedSound decodeDefineSound(const format::DefineSound& s)
     }
 }
 
-DecodedSound decodeMp3File(std::span<const uint8_t> file)
-{
+DecodedSound decodeMp3File(std::span<const uint8_t> file) {
     Mp3Decoder dec;
     PcmBlock pcm{{}, 2, {}};
     std::string error = dec.feed(file, pcm.samples);
-    if (dec.sampleRate() == 0)
-        return {emptyClip(), error.empty() ? "no MP3 frame found" : error};
+    if (dec.sampleRate() == 0) return {emptyClip(), error.empty() ? "no MP3 frame found" : error};
     pcm.rate = Rate2::hz(dec.sampleRate());
     return finish(std::move(pcm), std::move(error));
 }
 
-StreamDecoder::StreamDecoder(const format::SoundStreamHead& head) : head_(head)
-{
+StreamDecoder::StreamDecoder(const format::SoundStreamHead& head) : head_(head) {
     restart(true);
 }
 
-void StreamDecoder::restart(bool atFirstBlock)
-{
+void StreamDecoder::restart(bool atFirstBlock) {
     mp3_.reset();
     resampler_.reset();
     pendingSkip_ = 0;
@@ -131,25 +119,22 @@ void StreamDecoder::restart(bool atFirstBlock)
     silenceRemainder_ = 0;
 }
 
-uint64_t StreamDecoder::catchUpFrames() const
-{
-    if (SoundFormat(head_.format) != SoundFormat::Mp3)
-        return 0;
+uint64_t StreamDecoder::catchUpFrames() const {
+    if (SoundFormat(head_.format) != SoundFormat::Mp3) return 0;
     const Rate2 rate = Rate2::swfCode(head_.rate);
     const uint64_t mp3Frame = head_.rate == 3 ? 1152 : 576; // MPEG-1 at 44 kHz, else MPEG-2/2.5
     return mp3Frame * 2 * kOutputRate / uint64_t(rate.value);
 }
 
-void StreamDecoder::appendSilence(uint32_t frames, Rate2 rate, std::vector<int16_t>& out)
-{
+void StreamDecoder::appendSilence(uint32_t frames, Rate2 rate, std::vector<int16_t>& out) {
     const uint64_t scaled = uint64_t(frames) * 2 * kOutputRate + silenceRemainder_;
     const uint64_t outFrames = scaled / uint64_t(rate.value);
     silenceRemainder_ = scaled % uint64_t(rate.value);
     out.insert(out.end(), outFrames * 2, 0);
 }
 
-std::string StreamDecoder::decode(const format::SoundStreamBlock& block, std::vector<int16_t>& out)
-{
+std::string StreamDecoder::decode(const format::SoundStreamBlock& block,
+                                  std::vector<int16_t>& out) {
     const auto& d = block.data;
     const int channels = head_.stereo ? 2 : 1;
     const Rate2 headRate = Rate2::swfCode(head_.rate);
@@ -166,8 +151,7 @@ std::string StreamDecoder::decode(const format::SoundStreamBlock& block, std::ve
         const int seek = readI16(d, 2);
         if (firstAfterRestart)
             pendingSkip_ = std::max<int64_t>(0, seek + (atFirst_ ? 0 : head_.latencySeek));
-        if (!mp3_)
-            mp3_ = std::make_unique<Mp3Decoder>();
+        if (!mp3_) mp3_ = std::make_unique<Mp3Decoder>();
         std::vector<int16_t> pcm;
         std::string error = mp3_->feed(std::span(d).subspan(4), pcm);
         if (mp3_->sampleRate() == 0) {
@@ -175,8 +159,7 @@ std::string StreamDecoder::decode(const format::SoundStreamBlock& block, std::ve
             return error;
         }
         const Rate2 rate = Rate2::hz(mp3_->sampleRate());
-        if (!resampler_ || resampler_->source() != rate)
-            resampler_.emplace(rate, 2);
+        if (!resampler_ || resampler_->source() != rate) resampler_.emplace(rate, 2);
         const size_t skip = size_t(std::min<int64_t>(pendingSkip_, int64_t(pcm.size() / 2)));
         pendingSkip_ -= int64_t(skip);
         resampler_->process(std::span(pcm).subspan(skip * 2), out);
@@ -188,14 +171,13 @@ std::string StreamDecoder::decode(const format::SoundStreamBlock& block, std::ve
         return {};
     }
     DecodeResult r = SoundFormat(head_.format) == SoundFormat::Adpcm
-        ? decodeAdpcm(d, head_.stereo)
-        : decodePcm(d, head_.is16Bit, head_.stereo);
+                         ? decodeAdpcm(d, head_.stereo)
+                         : decodePcm(d, head_.is16Bit, head_.stereo);
     if (!r.error.empty()) {
         appendSilence(head_.samplesPerBlock, headRate, out);
         return r.error;
     }
-    if (!resampler_)
-        resampler_.emplace(headRate, channels);
+    if (!resampler_) resampler_.emplace(headRate, channels);
     resampler_->process(r.samples, out);
     return {};
 }

@@ -1,15 +1,15 @@
 #pragma once
 // From SWF sound records to output-rate stereo: whole event sounds and stream blocks.
 
+#include "engine/audio/Decoders.h"
+#include "engine/audio/Resampler.h"
+#include "engine/format/SoundRecords.h"
+
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "engine/audio/Decoders.h"
-#include "engine/audio/Resampler.h"
-#include "engine/format/SoundRecords.h"
 
 namespace yx::audio {
 

@@ -13,13 +13,11 @@ constexpr uint64_t kEndedAfterFrames = uint64_t(kOutputRate);
 
 StreamChannel::StreamChannel(const format::SoundStreamHead& head) : decoder_(head) {}
 
-void StreamChannel::setFrameRate(double fps)
-{
+void StreamChannel::setFrameRate(double fps) {
     frameShare_ = fps > 0 ? uint64_t(std::ceil(kOutputRate / fps)) : 0;
 }
 
-std::string StreamChannel::block(int frame, const format::SoundStreamBlock& b, int64_t deviceHold)
-{
+std::string StreamChannel::block(int frame, const format::SoundStreamBlock& b, int64_t deviceHold) {
     if (!sawFirstBlock_) {
         sawFirstBlock_ = true;
         firstBlockFrame_ = frame;
@@ -66,17 +64,14 @@ std::string StreamChannel::block(int frame, const format::SoundStreamBlock& b, i
     return error;
 }
 
-void StreamChannel::stop()
-{
+void StreamChannel::stop() {
     playing_ = false;
     queue_.clear();
     queueHead_ = 0;
 }
 
-void StreamChannel::mixInto(int32_t* acc, size_t frames)
-{
-    if (!playing_)
-        return;
+void StreamChannel::mixInto(int32_t* acc, size_t frames) {
+    if (!playing_) return;
     const size_t avail = queue_.size() / 2 - queueHead_;
     const size_t n = std::min(avail, frames);
     const int16_t* src = queue_.data() + queueHead_ * 2;
@@ -86,12 +81,9 @@ void StreamChannel::mixInto(int32_t* acc, size_t frames)
     played_ += frames;
 }
 
-std::optional<double> StreamChannel::targetFrame(double fps, int64_t lag) const
-{
-    if (!playing_ || fps <= 0)
-        return std::nullopt;
-    if (played_ > written_ + kEndedAfterFrames)
-        return std::nullopt;
+std::optional<double> StreamChannel::targetFrame(double fps, int64_t lag) const {
+    if (!playing_ || fps <= 0) return std::nullopt;
+    if (played_ > written_ + kEndedAfterFrames) return std::nullopt;
     // What the device has played since the start is the time since the start.
     const int64_t elapsed = std::max<int64_t>(0, int64_t(played_) - std::max<int64_t>(lag, 0));
     return startFrame_ + double(elapsed) * fps / kOutputRate;

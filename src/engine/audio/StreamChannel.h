@@ -7,13 +7,13 @@
 // plays from where the clock stands, its past part dropped), so the picture can be kept
 // in step by dropping frames.
 
+#include "engine/audio/SoundDecode.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "engine/audio/SoundDecode.h"
 
 namespace yx::audio {
 

@@ -16,11 +16,11 @@
 //    sound: when it is ahead of the timeline by more than a frame, run frames without
 //    drawing (their tags and blocks still run) until it is not.
 
+#include "engine/format/SoundRecords.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-#include "engine/format/SoundRecords.h"
 
 namespace yx::player {
 
@@ -71,8 +71,8 @@ public:
     // The same, for a sound that belongs to a timeline (started by its frames, its buttons
     // or a Sound object targeting it), so that timeline's transform applies. startSound()
     // gives the sound to the root.
-    virtual SoundInstance startSoundFor(TimelineKey owner, SoundId id, const format::SoundInfo& info)
-    {
+    virtual SoundInstance startSoundFor(TimelineKey owner, SoundId id,
+                                        const format::SoundInfo& info) {
         return startSound(id, info);
     }
     virtual void stopSound(SoundId id) = 0; // every playing instance of that sound
@@ -89,7 +89,8 @@ public:
 
     // Stream sounds, see the model above.
     virtual void streamHead(TimelineKey timeline, const format::SoundStreamHead& head) = 0;
-    virtual void streamBlock(TimelineKey timeline, int frame, const format::SoundStreamBlock& block) = 0;
+    virtual void streamBlock(TimelineKey timeline, int frame,
+                             const format::SoundStreamBlock& block) = 0;
     virtual void streamStop(TimelineKey timeline) = 0;
     virtual void streamRemove(TimelineKey timeline) = 0;
     // The frame (0-based, fractional) that timeline should be at now by its stream sound;
@@ -109,7 +110,9 @@ public:
     void stopInstance(SoundInstance) override {}
     void stopAll() override {}
     std::optional<double> soundDurationMs(SoundId) override { return std::nullopt; }
-    std::optional<SoundInstanceState> instanceState(SoundInstance) const override { return std::nullopt; }
+    std::optional<SoundInstanceState> instanceState(SoundInstance) const override {
+        return std::nullopt;
+    }
     void streamHead(TimelineKey, const format::SoundStreamHead&) override {}
     void streamBlock(TimelineKey, int, const format::SoundStreamBlock&) override {}
     void streamStop(TimelineKey) override {}
