@@ -29,9 +29,13 @@ QString HelpFolder() {
     return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
 
-void SetHelpFolder(const QString& folder) { helpFolderOverride() = folder; }
+void SetHelpFolder(const QString& folder) {
+    helpFolderOverride() = folder;
+}
 
-QString HelpFilePath() { return QDir(HelpFolder()).filePath(kHelpFileName); }
+QString HelpFilePath() {
+    return QDir(HelpFolder()).filePath(kHelpFileName);
+}
 
 } // namespace yx::about
 
@@ -88,7 +92,8 @@ void TDlg::BuildLayout() {
     ProgramIcon->setScaledContents(true);
     ProgramIcon->setGeometry(8, 8, 81, 73);
 
-    ProductName = fixedLabel(Panel1, "ProductName", QStringLiteral("产品：影匣"), {96, 16, 113, 13});
+    ProductName =
+        fixedLabel(Panel1, "ProductName", QStringLiteral("产品：影匣"), {96, 16, 113, 13});
     Version = fixedLabel(Panel1, "Version", QStringLiteral("版本：4.0"), {248, 16, 73, 13});
     lblAuthor = fixedLabel(Panel1, "lblAuthor", QStringLiteral("作者：青禾"), {96, 40, 113, 13});
     lblQ = fixedLabel(Panel1, "lblQ", QStringLiteral("Q    Q：12345678"), {248, 40, 113, 13});
@@ -96,10 +101,12 @@ void TDlg::BuildLayout() {
                         {96, 64, 153, 13});
     lblDown = fixedLabel(Panel1, "lblDown", QStringLiteral("下载地址："), {8, 104, 113, 13});
 
-    lblDownSite1 = new TRzURLLabel(kSite1Name + QStringLiteral("：") + kSite1Url, kSite1Url, Panel1);
+    lblDownSite1 =
+        new TRzURLLabel(kSite1Name + QStringLiteral("：") + kSite1Url, kSite1Url, Panel1);
     lblDownSite1->setObjectName(QStringLiteral("lblDownSite1"));
     lblDownSite1->setGeometry(8, 128, 385, 13);
-    lblDownSite2 = new TRzURLLabel(kSite2Name + QStringLiteral("：") + kSite2Url, kSite2Url, Panel1);
+    lblDownSite2 =
+        new TRzURLLabel(kSite2Name + QStringLiteral("：") + kSite2Url, kSite2Url, Panel1);
     lblDownSite2->setObjectName(QStringLiteral("lblDownSite2"));
     lblDownSite2->setGeometry(8, 152, 340, 13);
 
@@ -131,8 +138,7 @@ void TDlg::BuildLayout() {
 
 void TDlg::btnHelpClick() {
     const QString file = yx::about::HelpFilePath();
-    if (QFileInfo::exists(file))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (QFileInfo::exists(file)) QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 void TDlg::keyPressEvent(QKeyEvent* event) {

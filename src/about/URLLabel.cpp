@@ -25,8 +25,7 @@ void TRzURLLabel::SetTextColor(const QColor& color) {
 }
 
 bool TRzURLLabel::Click() {
-    if (!QDesktopServices::openUrl(QUrl::fromUserInput(FURL)))
-        return false;
+    if (!QDesktopServices::openUrl(QUrl::fromUserInput(FURL))) return false;
     FVisited = true;
     SetTextColor(kVisitedColor);
     return true;
@@ -43,6 +42,5 @@ void TRzURLLabel::mouseReleaseEvent(QMouseEvent* event) {
                        rect().contains(event->position().toPoint());
     FPressed = false;
     QLabel::mouseReleaseEvent(event);
-    if (click)
-        Click();
+    if (click) Click();
 }

@@ -127,7 +127,9 @@ void TWebAddress::BuildLayout() {
         move(s->availableGeometry().center() - rect().center());
 }
 
-void TWebAddress::FormCreate() { FAccepted = false; }
+void TWebAddress::FormCreate() {
+    FAccepted = false;
+}
 
 void TWebAddress::ShowMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
@@ -174,8 +176,7 @@ QString InputWebAddress(QWidget* parent) {
     QPointer<TWebAddress> dialog = new TWebAddress(parent);
     dialog->exec();
     // Only the accepted flag decides, not the result the dialog closed with.
-    if (dialog && dialog->Accepted())
-        result = yx::text::trim(dialog->edtWebAddress->text());
+    if (dialog && dialog->Accepted()) result = yx::text::trim(dialog->edtWebAddress->text());
     delete dialog.data();
     return result;
 }
@@ -183,11 +184,9 @@ QString InputWebAddress(QWidget* parent) {
 void AddUrlFromDialog(TfmPlayList& playList, const std::function<QString()>& input,
                       const std::function<void(const QString&)>& load) {
     const QString s = input ? input() : InputWebAddress(playList.window());
-    if (s.isEmpty())
-        return;
+    if (s.isEmpty()) return;
     playList.AddEntry(s);
-    if (playList.EntryCount() != 1)
-        return;
+    if (playList.EntryCount() != 1) return;
     // It is the only entry, so the first is the new one.
     playList.SelectEntry(skFirst);
     const QString path = playList.CurrentInfo()->FilePath;

@@ -25,8 +25,7 @@ public slots:
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("http"), QStringLiteral("https"),
-                           QStringLiteral("file")};
+const QStringList kSchemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file")};
 
 class AboutBox : public ::testing::Test {
 protected:
@@ -98,7 +97,8 @@ TEST_F(AboutBox, LayoutAndTexts) {
     for (const Expect& e : table) {
         SCOPED_TRACE(e.widget->objectName().toStdString());
         EXPECT_EQ(e.widget->geometry(), e.bounds);
-        const bool inPanel = e.widget != dlg.btnHelp && e.widget != dlg.btnOk && e.widget != dlg.Panel1;
+        const bool inPanel =
+            e.widget != dlg.btnHelp && e.widget != dlg.btnOk && e.widget != dlg.Panel1;
         EXPECT_EQ(e.widget->parentWidget(), inPanel ? static_cast<QWidget*>(dlg.Panel1) : &dlg);
         QString text;
         if (auto* label = qobject_cast<QLabel*>(e.widget))
@@ -126,8 +126,7 @@ TEST_F(AboutBox, LayoutAndTexts) {
     EXPECT_FALSE(dlg.btnHelp->isDefault());
     QList<QWidget*> order;
     for (QWidget* w = dlg.nextInFocusChain(); w != &dlg; w = w->nextInFocusChain())
-        if (w == dlg.Panel1 || w == dlg.btnOk || w == dlg.btnHelp)
-            order.append(w);
+        if (w == dlg.Panel1 || w == dlg.btnOk || w == dlg.btnHelp) order.append(w);
     EXPECT_EQ(order, (QList<QWidget*>{dlg.Panel1, dlg.btnOk, dlg.btnHelp}));
 }
 

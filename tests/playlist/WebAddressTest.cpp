@@ -31,8 +31,7 @@ TWebAddress* asDialog(QWidget* w) {
     EXPECT_NE(dialog, nullptr);
     if (!dialog)
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QDialog*>(top))
-                d->reject();
+            if (auto* d = qobject_cast<QDialog*>(top)) d->reject();
     return dialog;
 }
 
@@ -40,8 +39,7 @@ TWebAddress* asDialog(QWidget* w) {
 void answerDialog(std::optional<QString> text) {
     onModal([text](QWidget* w) {
         TWebAddress* dialog = asDialog(w);
-        if (!dialog)
-            return;
+        if (!dialog) return;
         if (!text) {
             QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
             return;
@@ -64,8 +62,8 @@ protected:
 struct AddressCase {
     const char* name;
     QString typed;
-    QString accepted;  // the dialog's result when accepted
-    QString message;   // the refusal shown, when refused
+    QString accepted; // the dialog's result when accepted
+    QString message;  // the refusal shown, when refused
 };
 
 class AddressCheck : public WebAddress, public ::testing::WithParamInterface<AddressCase> {};
@@ -76,8 +74,7 @@ TEST_P(AddressCheck, AcceptsOnlySwfNames) {
     bool stayedOpen = false;
     onModal([&](QWidget* w) {
         TWebAddress* dialog = asDialog(w);
-        if (!dialog)
-            return;
+        if (!dialog) return;
         dialog->edtWebAddress->setText(c.typed);
         if (!c.message.isEmpty()) {
             onModal([&](QWidget* box) {
@@ -88,8 +85,7 @@ TEST_P(AddressCheck, AcceptsOnlySwfNames) {
             });
         }
         QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
-        if (c.message.isEmpty())
-            return;
+        if (c.message.isEmpty()) return;
         // Refused: the dialog stays open with the text as typed, and Cancel then ends it.
         stayedOpen = dialog->isVisible() && dialog->edtWebAddress->text() == c.typed;
         QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
@@ -134,7 +130,8 @@ TEST_F(WebAddress, LaidOutAsDesigned) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("打开网络连接地址"));
     EXPECT_EQ(dialog.size(), QSize(498, 97));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
-    EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(dialog.windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(dialog.imgWebaddr->geometry(), QRect(16, 16, 33, 33));
     EXPECT_FALSE(dialog.imgWebaddr->pixmap().isNull());
     EXPECT_EQ(dialog.edtWebAddress->geometry(), QRect(56, 22, 425, 21));
@@ -151,8 +148,7 @@ TEST_F(WebAddress, LaidOutAsDesigned) {
 
     QList<QWidget*> order;
     for (QWidget* w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain())
-        if (w->focusPolicy() & Qt::TabFocus)
-            order.append(w);
+        if (w->focusPolicy() & Qt::TabFocus) order.append(w);
     EXPECT_EQ(order, (QList<QWidget*>{dialog.btnOk, dialog.btnCancel, dialog.edtWebAddress}));
 }
 
@@ -173,8 +169,7 @@ TEST_F(WebAddress, EnterInTheFieldAndEscapeDoNotEndIt) {
     bool openAfterKeys = false;
     onModal([&](QWidget* w) {
         TWebAddress* dialog = asDialog(w);
-        if (!dialog)
-            return;
+        if (!dialog) return;
         dialog->edtWebAddress->setFocus();
         QTest::keyClicks(dialog->edtWebAddress, QStringLiteral("/m/a.swf"));
         QTest::keyClick(dialog->edtWebAddress, Qt::Key_Return);
