@@ -138,8 +138,8 @@ double stringToNumber(std::string_view s, int swfVersion) {
     while (i < s.size() && isSpace(s[i])) ++i;
     if (i == s.size()) return nan;
     std::string_view rest = s.substr(i);
-    // Hexadecimal "0x1F" (sign allowed before it).
-    {
+    // Hexadecimal "0x1F" and octal "017" (sign allowed before them) from SWF 6.
+    if (swfVersion >= 6) {
         size_t j = 0;
         bool neg = false;
         if (j < rest.size() && (rest[j] == '-' || rest[j] == '+')) neg = rest[j++] == '-';
@@ -175,7 +175,6 @@ double stringToNumber(std::string_view s, int swfVersion) {
         neg = rest[0] == '-';
         j = 1;
     }
-    if (rest.substr(j) == "Infinity") return neg ? -INFINITY : INFINITY;
     double v = 0;
     size_t n = scanDecimal(rest.substr(j), v);
     if (n == 0) return nan;
@@ -186,27 +185,34 @@ double stringToNumber(std::string_view s, int swfVersion) {
 
 double parseIntString(std::string_view s, int radix, bool radixGiven, int swfVersion) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (radixGiven && (radix < 2 || radix > 36)) return nan;
     size_t i = 0;
-    while (i < s.size() && isSpace(s[i])) ++i;
     bool neg = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-    if (!radixGiven) {
-        radix = 10;
-        if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-            radix = 16;
-            i += 2;
-        } else if (i + 1 < s.size() && s[i] == '0') {
-            // A leading zero means octal when every following digit is octal.
-            bool octal = true;
-            size_t k = i + 1;
-            for (; k < s.size() && s[k] >= '0' && s[k] <= '9'; ++k)
-                if (s[k] > '7') octal = false;
-            if (octal) radix = 8;
-        }
+    auto isX = [](char c) { return c == 'x' || c == 'X'; };
+    if (s.size() >= 2 && s[0] == '0' && isX(s[1])) {
+        // "0x" prefix at the very start: skipped whatever the radix.
+        i = 2;
+        if (!radixGiven) radix = 16;
+        while (i < s.size() && isSpace(s[i])) ++i;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+    } else if (s.size() >= 3 && (s[0] == '-' || s[0] == '+') && s[1] == '0' && isX(s[2])) {
+        // A sign before "0x": the player drops sign and zero and reads on from the x.
+        i = 2;
+        if (!radixGiven) radix = 10;
     } else {
-        if (radix < 2 || radix > 36) return nan;
-        if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X'))
-            i += 2;
+        while (i < s.size() && isSpace(s[i])) ++i;
+        const bool spaced = i > 0;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+        if (!radixGiven) {
+            radix = 10;
+            // Octal when the text (with no leading space) is a zero and octal digits only.
+            if (!spaced && i + 1 < s.size() && s[i] == '0') {
+                bool octal = true;
+                for (size_t k = i + 1; k < s.size(); ++k)
+                    if (s[k] < '0' || s[k] > '7') octal = false;
+                if (octal) radix = 8;
+            }
+        }
     }
     double v = 0;
     bool any = false;
@@ -217,6 +223,7 @@ double parseIntString(std::string_view s, int radix, bool radixGiven, int swfVer
         any = true;
     }
     if (!any) return nan;
+    (void)swfVersion;
     return neg ? -v : v;
 }
 

@@ -85,7 +85,17 @@ public:
     Object* proto() const { return hasProto_ ? proto_ : nullptr; }
     void setProto(Object* p) {
         proto_ = p;
+        protoOther_ = Value();
         hasProto_ = true;
+    }
+    // __proto__ may hold any value; only an object links the chain.
+    void setProtoValue(const Value& v) {
+        setProto(v.asObject());
+        if (!v.isObject()) protoOther_ = v;
+    }
+    Value protoValue() const {
+        if (!hasProto_) return Value();
+        return proto_ ? Value(proto_) : protoOther_;
     }
     bool hasProtoSlot() const { return hasProto_; }
     void deleteProtoSlot() {
@@ -146,6 +156,7 @@ private:
     void rebuildIndex();
 
     Object* proto_;
+    Value protoOther_;
     bool hasProto_ = true;
     std::vector<Property> props_;
     // Built once the table grows; maps exact names and lower-cased names to slots.

@@ -43,7 +43,7 @@ bool Vm::getProperty(Object* obj, std::string_view name, Value& out, const Value
     const int v = version();
     if (isProtoName(name, cs)) {
         if (!obj->hasProtoSlot()) return false;
-        out = obj->proto() ? Value(obj->proto()) : Value();
+        out = obj->protoValue();
         return true;
     }
     int n = 0;
@@ -107,13 +107,18 @@ Value Vm::getMember(const Value& target, std::string_view name) {
     }
     Value out;
     if (getProperty(obj, name, out, obj)) return out;
-    // Objects may answer unknown names through __resolve.
+    // Objects may answer unknown names through __resolve: the nearest function-valued
+    // one on the chain; a primitive there is passed over, another object ends the search.
     if (!(caseSensitive() ? name == "__resolve" : equalsFolded(name, "__resolve"))) {
-        Value resolver = get(obj, "__resolve");
-        if (Object* r = resolver.asObject(); r && r->kind() == ObjectKind::Function)
-        {
+        int n = 0;
+        for (Object* o = obj; o && n < kMaxChain; o = o->proto(), ++n) {
+            Property* p = o->findOwn("__resolve", caseSensitive());
+            if (!p || p->isAccessor()) continue;
+            Object* r = p->value.asObject();
+            if (!r || displayOf(r)) continue;
+            if (r->kind() != ObjectKind::Function) break;
             Value nameValue{std::string(name)};
-            return call(resolver, obj, Args(&nameValue, 1));
+            return call(p->value, obj, Args(&nameValue, 1));
         }
     }
     return Value();
@@ -124,7 +129,18 @@ void Vm::put(Object* obj, std::string_view name, const Value& val) {
     const bool cs = caseSensitive();
     const int v = version();
     if (isProtoName(name, cs)) {
-        obj->setProto(val.asObject());
+        if (obj->hasProtoSlot() && (obj->protoAttrs & Attr::ReadOnly)) return;
+        Value value = val;
+        if (auto* ws = obj->watches()) {
+            for (auto& w : *ws) {
+                if (!isProtoName(w.name, cs)) continue;
+                Value cb = w.callback;
+                Value argv[4] = {Value(std::string(name)), obj->protoValue(), value, w.userData};
+                value = call(cb, obj, Args(argv, 4));
+                break;
+            }
+        }
+        obj->setProtoValue(value);
         return;
     }
     if (obj->kind() == ObjectKind::Array && isLengthName(name, cs) && !obj->findOwn(name, cs)) {

@@ -145,6 +145,7 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
         Object* o = s->obj;
         if (s->kind == ScopeKind::Target && frame_->target != frame_->baseTarget) o = frame_->target;
         if (!o) continue;
+        if (s->kind == ScopeKind::Global && version() < 5) continue; // SWF 4 has no globals
         Value out;
         if (getProperty(o, name, out, o)) {
             holder = o;

@@ -44,6 +44,7 @@ std::vector<Value> arrayItems(Vm& vm, Object* a) {
 
 void installBuiltins(Vm& vm) {
     vm.objectProto = vm.make<Object>(nullptr);
+    vm.objectProto->deleteProtoSlot(); // the root of every chain has no __proto__
     vm.functionProto = vm.make<Object>(vm.objectProto);
     // _global has no prototype: it answers only its own names.
     vm.global = vm.make<Object>(nullptr);

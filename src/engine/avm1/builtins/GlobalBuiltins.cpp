@@ -9,9 +9,9 @@ namespace yx::avm1 {
 namespace {
 
 Value parseIntFn(NativeCall& c) {
-    if (c.args.empty()) return NAN;
+    if (c.args.empty()) return Value();
     std::string s = c.vm.toString(c.args[0]);
-    bool radixGiven = c.args.size() > 1 && !c.args[1].isUndefined();
+    bool radixGiven = c.args.size() > 1;
     int radix = radixGiven ? c.vm.toInteger(c.args[1]) : 10;
     return parseIntString(s, radix, radixGiven, c.vm.version());
 }
@@ -21,9 +21,11 @@ Value parseFloatFn(NativeCall& c) {
     return parseFloatString(c.vm.toString(c.args[0]));
 }
 
-Value isNaNFn(NativeCall& c) { return std::isnan(c.vm.toNumber(c.args[0])); }
+Value isNaNFn(NativeCall& c) { return c.args.empty() || std::isnan(c.vm.toNumber(c.args[0])); }
 
-Value isFiniteFn(NativeCall& c) { return std::isfinite(c.vm.toNumber(c.args[0])); }
+Value isFiniteFn(NativeCall& c) {
+    return !c.args.empty() && std::isfinite(c.vm.toNumber(c.args[0]));
+}
 
 Value escapeFn(NativeCall& c) {
     if (c.args.empty()) return Value();

@@ -12,6 +12,8 @@ enum MathFn { Abs, Acos, Asin, Atan, Ceil, Cos, Exp, Floor, Log, Round, Sin, Sqr
 Value unary(NativeCall& c) {
     if (c.args.empty()) return NAN;
     double x = c.vm.toNumber(c.args[0]);
+    // A second argument is converted too (its valueOf runs), then ignored.
+    if (c.args.size() > 1) c.vm.toNumber(c.args[1]);
     switch (c.callee ? static_cast<Function*>(c.callee)->magic : 0) {
     case Abs:
         return std::fabs(x);
@@ -44,40 +46,30 @@ Value unary(NativeCall& c) {
 }
 
 Value atan2Fn(NativeCall& c) {
-    if (c.args.size() < 2) return NAN;
-    double y = c.vm.toNumber(c.args[0]);
-    double x = c.vm.toNumber(c.args[1]);
+    double y = c.args.size() > 0 ? c.vm.toNumber(c.args[0]) : NAN;
+    double x = c.args.size() > 1 ? c.vm.toNumber(c.args[1]) : NAN;
     return std::atan2(y, x);
 }
 
+// Missing arguments count as NaN; the C library's pow rules apply (1 to any power is 1).
 Value powFn(NativeCall& c) {
-    if (c.args.size() < 2) return NAN;
-    double x = c.vm.toNumber(c.args[0]);
-    double y = c.vm.toNumber(c.args[1]);
-    if (std::isnan(y)) return NAN;
-    if ((x == 1 || x == -1) && std::isinf(y)) return NAN;
+    double x = c.args.size() > 0 ? c.vm.toNumber(c.args[0]) : NAN;
+    double y = c.args.size() > 1 ? c.vm.toNumber(c.args[1]) : NAN;
     return std::pow(x, y);
 }
 
-Value maxFn(NativeCall& c) {
-    double r = -INFINITY;
-    for (const Value& v : c.args) {
-        double d = c.vm.toNumber(v);
-        if (std::isnan(d)) return NAN;
-        if (d > r) r = d;
-    }
-    return r;
+// min/max compare two numbers: one argument alone gives NaN (after converting it).
+Value minMax(NativeCall& c, bool isMax) {
+    if (c.args.empty()) return isMax ? -INFINITY : INFINITY;
+    double r = c.vm.toNumber(c.args[0]);
+    if (c.args.size() == 1) return NAN;
+    double b = c.vm.toNumber(c.args[1]);
+    if (std::isnan(r) || std::isnan(b)) return NAN;
+    return isMax ? std::max(r, b) : std::min(r, b);
 }
 
-Value minFn(NativeCall& c) {
-    double r = INFINITY;
-    for (const Value& v : c.args) {
-        double d = c.vm.toNumber(v);
-        if (std::isnan(d)) return NAN;
-        if (d < r) r = d;
-    }
-    return r;
-}
+Value maxFn(NativeCall& c) { return minMax(c, true); }
+Value minFn(NativeCall& c) { return minMax(c, false); }
 
 Value randomFn(NativeCall& c) {
     return static_cast<double>(c.vm.host().random(0x7FFFFFFF)) / 2147483647.0;

@@ -11,8 +11,9 @@ Value objectConstruct(NativeCall& c) {
     if (c.construct && c.thisv.isObject()) return Value(); // super() from a subclass
     if (a.isObject()) return a;
     if (!a.isNullish() && !c.args.empty()) return c.vm.toObject(a);
-    Object* o = c.vm.newObject();
-    return o;
+    // Object() called as a function makes an object with no prototype at all.
+    if (!c.construct) return c.vm.make<Object>(nullptr);
+    return c.vm.newObject();
 }
 
 Value objectToString(NativeCall& c) {

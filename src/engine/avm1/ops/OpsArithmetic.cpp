@@ -64,8 +64,15 @@ bool abstractEquals(Vm& vm, const Value& a, const Value& b) {
 }
 
 Value abstractLess(Vm& vm, const Value& a, const Value& b) {
+    // An operand that stays an object ends the comparison: a display object gives
+    // undefined, any other object false (the second operand is then not converted).
+    auto objectResult = [&](const Value& p) {
+        return vm.displayOf(p.asObject()) ? Value() : Value(false);
+    };
     Value pa = vm.toPrimitive(a);
+    if (pa.isObject()) return objectResult(pa);
     Value pb = vm.toPrimitive(b);
+    if (pb.isObject()) return objectResult(pb);
     if (pa.isString() && pb.isString()) {
         std::u16string sa = toUtf16(pa.asString()), sb = toUtf16(pb.asString());
         return sa < sb;
@@ -220,7 +227,11 @@ template <int Kind> void opBit(Exec& x, const uint8_t*, size_t) {
         x.push(static_cast<double>(ia >> (ib & 31)));
         break;
     case 5:
-        x.push(static_cast<double>(static_cast<uint32_t>(ia) >> (ib & 31)));
+        // Players before SWF 9 hand the result back as a signed integer.
+        if (x.f.version <= 8)
+            x.push(static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(ia) >> (ib & 31))));
+        else
+            x.push(static_cast<double>(static_cast<uint32_t>(ia) >> (ib & 31)));
         break;
     }
 }
