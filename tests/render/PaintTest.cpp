@@ -111,6 +111,14 @@ TEST(Gradient, LinearRgbInterpolationIsBrighterInTheMiddle) {
     EXPECT_NEAR(mid(InterpolationMode::Linear), 188, 4);
 }
 
+TEST(Gradient, ChannelsBlendUnpremultiplied) {
+    // Transparent black to white: half way is half-transparent grey, not faded white.
+    const QImage img = fillRect(gradient(FillType::LinearGradient,
+                                         {{0, RGBA{0, 0, 0, 0}}, {255, kWhite}}, across(0, 256)),
+                                256, 10);
+    EXPECT_TRUE(near(px(img, 128, 5), QColor(128, 128, 128, 128), 4));
+}
+
 TEST(Gradient, ColourTransformAppliesToStops) {
     ColorTransform cx;
     cx.multA = 0.5f;

@@ -42,7 +42,7 @@ QGradientStops gradientStops(const format::Gradient& g, const ColorTransform& co
             // Qt interpolates in sRGB; approximate linear-light blending with extra stops.
             const QColor p = color.apply(g.records[i - 1].color);
             const double p0 = g.records[i - 1].ratio / 255.0;
-            constexpr int steps = 8;
+            constexpr int steps = 64; // sRGB is steep near black: coarse steps show
             for (int s = 1; s < steps; ++s) {
                 const double t = double(s) / steps;
                 auto mix = [&](int a, int b) {
@@ -153,6 +153,8 @@ std::optional<QBrush> gradientOrSolidBrush(const format::FillStyle& fill,
         QLinearGradient g(-kGradientHalf, 0, kGradientHalf, 0);
         g.setStops(gradientStops(fill.gradient, color));
         g.setSpread(spreadOf(fill.gradient.spread));
+        // Flash blends the stops' plain (not premultiplied) channels.
+        g.setInterpolationMode(QGradient::ComponentInterpolation);
         brush = QBrush(g);
     } else {
         double focal = 0;
@@ -161,6 +163,7 @@ std::optional<QBrush> gradientOrSolidBrush(const format::FillStyle& fill,
         QRadialGradient g(QPointF(0, 0), kGradientHalf, QPointF(focal * kGradientHalf, 0));
         g.setStops(gradientStops(fill.gradient, color));
         g.setSpread(spreadOf(fill.gradient.spread));
+        g.setInterpolationMode(QGradient::ComponentInterpolation);
         brush = QBrush(g);
     }
     brush.setTransform(m);

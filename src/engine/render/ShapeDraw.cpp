@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPainterPathStroker>
+
 #include "engine/render/Paint.h"
 #include "engine/render/Shape.h"
 
@@ -44,10 +46,14 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
     if (s.noHScale || s.noVScale)
         width = s.width / 20.0 * context.stageScale;
     // Lines never get thinner than one device pixel (hairlines are width 0).
+    // Without anti-aliasing they are filled outlines one pixel wide, so they take the pixels
+    // whose centres they cover, as fills do (Qt's aliased cosmetic lines pick others).
     const bool hairline = width <= 1.0;
+    if (hairline)
+        width = 1.0;
     // Thin and shape-keeping cases stroke through the painter's transform (Qt's fast paths);
     // skewed or stretched ones stroke the mapped path so the width stays even.
-    const bool deviceSpace = !hairline && !isSimilarity(toDevice);
+    const bool deviceSpace = !(hairline && context.antialias) && !isSimilarity(toDevice);
     QBrush brush;
     if (s.hasFill) {
         if (format::isBitmapFill(s.fill.type)) {
@@ -84,10 +90,19 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
     }
-    if (hairline) {
+    if (hairline && context.antialias) {
         pen.setCosmetic(true);
         painter.setTransform(toDevice);
         painter.strokePath(stroke.path, pen);
+    } else if (hairline) {
+        // Aliased hairlines are the pixels whose centres lie in a one-pixel band along each
+        // edge (no caps or corner pixels), a centre on the band's top or left side included.
+        QPainterPathStroker stroker;
+        stroker.setWidth(1.0);
+        stroker.setJoinStyle(Qt::BevelJoin);
+        stroker.setCapStyle(Qt::FlatCap);
+        painter.setTransform(QTransform::fromTranslate(-1.0 / 64, -1.0 / 64));
+        painter.fillPath(stroker.createStroke(toDevice.map(stroke.path)), pen.brush());
     } else if (deviceSpace) {
         pen.setWidthF(width);
         painter.setTransform(QTransform());

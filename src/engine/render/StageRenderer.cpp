@@ -101,6 +101,9 @@ struct Surface {
     QImage* image;
     QPainter* painter;
     QPoint origin;
+    // A transparency group of its own (an object's blend-mode or filter layer): the only
+    // kind of surface alpha and erase blending act on.
+    bool group = false;
 };
 
 class StageWalk {
@@ -188,7 +191,7 @@ void StageWalk::drawMaskedGroup(const DisplayObject& mask,
     QImage maskImage = newLayer(area.size());
     {
         QPainter p(&content);
-        Surface layer{&content, &p, area.topLeft()};
+        Surface layer{&content, &p, area.topLeft(), s.group};
         drawList(masked, m, cx, layer);
     }
     {
@@ -225,7 +228,10 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
     const player::ColorTransform cx = parentCx * obj.colorTransform();
     if (cx.aMul <= 0 && cx.aAdd <= 0 && obj.filters().empty()) return; // fully transparent
 
-    const bool layered = needsLayer(obj.blendMode()) || !obj.filters().empty() || obj.maskObject();
+    const format::BlendMode mode = obj.blendMode();
+    // Alpha and erase need a parent layer to act on; drawn onto the stage they show nothing.
+    if ((mode == format::BlendMode::Alpha || mode == format::BlendMode::Erase) && !s.group) return;
+    const bool layered = needsLayer(mode) || !obj.filters().empty() || obj.maskObject();
     if (!layered) {
         drawContent(obj, m, cx, s);
         return;
@@ -238,7 +244,7 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
     QImage layer = newLayer(area.size());
     {
         QPainter p(&layer);
-        Surface ls{&layer, &p, area.topLeft()};
+        Surface ls{&layer, &p, area.topLeft(), true};
         drawContent(obj, m, cx, ls);
     }
     if (!obj.filters().empty()) applyFilters(layer, obj.filters(), scale_);
@@ -335,7 +341,9 @@ void renderStage(const player::Player& player, QPainter& painter, const QRect& v
     }
     // The stage is drawn into an image of its own, where layers can be composited, then
     // laid over the background.
+    // The background is part of the stage image: blend modes combine with it.
     QImage image = newLayer(clip.size());
+    image.fill(QColor(int(bg >> 16 & 0xFF), int(bg >> 8 & 0xFF), int(bg & 0xFF)));
     {
         QPainter p(&image);
         Surface s{&image, &p, clip.topLeft()};
