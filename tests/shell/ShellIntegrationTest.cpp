@@ -171,6 +171,33 @@ TEST_F(Association, TypesThatDisagreeOrRepeatAreSetOnce) {
               "application/vnd.adobe.flash.movie=swf_auto_file.desktop;third.desktop;");
 }
 
+TEST_F(Association, MissingKeysJoinTheirGroupAndAMissingGroupIsAppended) {
+    writeAll(mimeAppsPath(), "[Default Applications]\n"
+                             "text/html=firefox.desktop\n"
+                             "\n"
+                             "[Removed Associations]\n"
+                             "image/png=gimp.desktop\n");
+    ASSERT_TRUE(RegisterFileType(".swf", target).ok());
+    EXPECT_EQ(readAll(mimeAppsPath()).toStdString(),
+              "[Default Applications]\n"
+              "text/html=firefox.desktop\n"
+              "application/vnd.adobe.flash.movie=swf_auto_file.desktop;\n"
+              "application/x-shockwave-flash=swf_auto_file.desktop;\n"
+              "\n"
+              "[Removed Associations]\n"
+              "image/png=gimp.desktop\n");
+
+    writeAll(mimeAppsPath(), "[Added Associations]\nimage/png=gimp.desktop;");
+    ASSERT_TRUE(RegisterFileType(".swf", target).ok());
+    EXPECT_EQ(readAll(mimeAppsPath()).toStdString(),
+              "[Added Associations]\n"
+              "image/png=gimp.desktop;\n"
+              "\n"
+              "[Default Applications]\n"
+              "application/vnd.adobe.flash.movie=swf_auto_file.desktop;\n"
+              "application/x-shockwave-flash=swf_auto_file.desktop;\n");
+}
+
 TEST_F(Association, IncompleteEntryIsMadeWhole) {
     writeAll(entryPath(), "[Desktop Entry]\nName=关联flash文件\n");
     const RegisterResult r = RegisterFileType(".swf", target);
