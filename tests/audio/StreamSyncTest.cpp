@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace yx::audio {
 namespace {
@@ -250,6 +251,35 @@ TEST(StreamSync, DamagedBlockIsSilenceOfItsLengthAndTimeIsKept) {
     }
     EXPECT_EQ(log.size(), 1u);
     EXPECT_NEAR(*engine.streamFrame(kRootTimeline), 40, 1.0);
+}
+
+TEST(StreamSync, RandomBlocksInEveryFormatNeverCrashOrMisleadTheClock) {
+    std::mt19937 rng(99);
+    for (uint8_t format : {0, 1, 2, 3, 6, 11}) {
+        AudioEngine engine;
+        engine.setLog([](const std::string&) {});
+        engine.setFrameRate(kFps);
+        auto h = head(format, uint8_t(rng() & 3), rng() & 1);
+        h.is16Bit = rng() & 1;
+        engine.streamHead(kRootTimeline, h);
+        FrameAudio audio(engine, kFps);
+        for (int k = 0; k < 200; ++k) {
+            std::vector<uint8_t> data(rng() % 1500);
+            for (auto& b : data)
+                b = uint8_t(rng());
+            if (format == 2 && data.size() > 8) { // an MP3 frame header now and then
+                data[4] = 0xFF;
+                data[5] = 0xF3;
+            }
+            engine.streamBlock(kRootTimeline, k, {data});
+            audio.renderFrame();
+            // Sound that cannot keep up no longer drives the picture; when it does, it is
+            // at the timeline's frame.
+            if (const auto at = engine.streamFrame(kRootTimeline)) {
+                ASSERT_NEAR(*at, k + 1, 1.0) << int(format) << " frame " << k;
+            }
+        }
+    }
 }
 
 TEST(StreamSync, UndecodableFormatStillKeepsTime) {
