@@ -1,5 +1,8 @@
 #include "platform/ShockwaveFlash.h"
 
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/QtAudioSink.h"
+#include "engine/player/Backends.h"
 #include "engine/player/Player.h"
 #include "engine/render/StageRenderer.h"
 #include "platform/FlashKeys.h"
@@ -34,7 +37,8 @@ std::span<const uint8_t> bytesOf(const QByteArray& data) {
 } // namespace
 
 TShockwaveFlash::TShockwaveFlash(QWidget* parent)
-    : QWidget(parent), FPlayer(std::make_unique<yx::player::Player>()) {
+    : QWidget(parent), FAudio(std::make_unique<yx::audio::AudioEngine>()) {
+    NewPlayer();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -47,6 +51,24 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent)
 
 TShockwaveFlash::~TShockwaveFlash() {
     CancelLoad();
+    FSoundDevice.reset();
+    FPlayer.reset();
+}
+
+void TShockwaveFlash::NewPlayer() {
+    FPlayer.reset(); // the old movie's sounds end with it
+    FAudio->reset();
+    FPlayer = std::make_unique<yx::player::Player>();
+    FPlayer->setQuality(yx::player::Quality::High);
+    FPlayer->setHoldAtEnd(true);
+    FPlayer->backends().setAudio(FAudio.get());
+}
+
+void TShockwaveFlash::StartSound() {
+    // The device is opened with the first movie shown; without one the movie runs silent.
+    if (FSoundDevice) return;
+    FSoundDevice = std::make_unique<yx::audio::QtAudioSink>(*FAudio);
+    FSoundDevice->start();
 }
 
 void TShockwaveFlash::CancelLoad() {
@@ -69,7 +91,7 @@ void TShockwaveFlash::SetMovie(const QString& movie) {
     FError.clear();
     FFailed = false;
     FReadyState = 0;
-    FPlayer = std::make_unique<yx::player::Player>();
+    NewPlayer();
     update();
     if (movie.isEmpty()) return;
 
@@ -176,6 +198,7 @@ void TShockwaveFlash::CheckLoadState() {
             FPlayer->play();
         else
             FPlayer->stop();
+        StartSound();
         StartClock();
         update();
         emit OnReadyStateChange(3);

@@ -19,6 +19,10 @@ class QNetworkReply;
 namespace yx::player {
 class Player;
 }
+namespace yx::audio {
+class AudioEngine;
+class QtAudioSink;
+} // namespace yx::audio
 
 class TShockwaveFlash : public QWidget, public IShockwaveFlash {
     Q_OBJECT
@@ -56,6 +60,9 @@ public:
 
     // The engine of the current movie (replaced by every SetMovie).
     const yx::player::Player& player() const { return *FPlayer; }
+    // The sound output shared by every movie of this control; its channel gains are the
+    // program's volume and outlast a change of movie.
+    yx::audio::AudioEngine& AudioOutput() const { return *FAudio; }
 
 signals:
     // 3: the movie can be shown; 4: it is loaded completely. Always raised from the event
@@ -82,8 +89,14 @@ private:
     void ClockTick();
     QPointF ToStage(const QPointF& viewportPoint) const;
 
+    void NewPlayer();
+    void StartSound();
+
     QString FMovie;
     QString FError;
+    // Declared before the player, which uses it until its own end.
+    std::unique_ptr<yx::audio::AudioEngine> FAudio;
+    std::unique_ptr<yx::audio::QtAudioSink> FSoundDevice;
     std::unique_ptr<yx::player::Player> FPlayer;
     bool FPlayFlag = true; // "playing" as stored: a movie starts by itself once it is shown
     bool FFailed = false;
