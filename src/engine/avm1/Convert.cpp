@@ -28,6 +28,18 @@ std::string numberToString(double d) {
         ++p;
     }
     int exp = std::atoi(p + 1);
+    // Rounding up at the very top of the range would overflow; the player keeps the
+    // value below it (Number.MAX_VALUE prints as 1.79769313486231e+308).
+    if (exp == 308) {
+        std::string check = digits.substr(0, 1) + "." + digits.substr(1) + "e308";
+        if (std::isinf(std::strtod(check.c_str(), nullptr))) {
+            std::snprintf(buf, sizeof buf, "%.15e", d);
+            digits.clear();
+            for (const char* q = buf + (neg ? 1 : 0); *q && *q != 'e'; ++q)
+                if (*q != '.') digits.push_back(*q);
+            digits.pop_back();
+        }
+    }
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     std::string out = neg ? "-" : "";
     if (exp >= 15 || exp < -5) {

@@ -55,8 +55,9 @@ void opTry(Exec& x, const uint8_t* d, size_t n) {
     bool pending = false;
     Value pendingValue;
     try {
+        // Leaving the try block for the catch or finally block is normal completion.
         size_t e = Interpreter::run(vm, f, tryStart, catchStart);
-        exit = e == catchStart ? after : e;
+        exit = (e >= catchStart && e <= after) ? after : e;
     } catch (ScriptThrow& t) {
         f.scope = scope;
         f.target = target;
@@ -69,7 +70,7 @@ void opTry(Exec& x, const uint8_t* d, size_t n) {
             }
             try {
                 size_t e = Interpreter::run(vm, f, catchStart, finallyStart);
-                exit = e == finallyStart ? after : e;
+                exit = (e >= finallyStart && e <= after) ? after : e;
             } catch (ScriptThrow& t2) {
                 f.scope = scope;
                 f.target = target;
