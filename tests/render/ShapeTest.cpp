@@ -186,6 +186,19 @@ TEST(Stroke, ColourTransformApplies) {
     EXPECT_TRUE(near(px(img, 25, 10), QColor(0, 255, 0)));
 }
 
+TEST(ClipLayer, TakesFillAreasOpaqueAndIgnoresStrokes) {
+    Records r;
+    r.rect(10, 10, 30, 30, 0, 1, 1).move(60, 20, 0, 0, 1).to(90, 20);
+    const auto shape = compileShape(
+        makeShape({{solid(RGBA{255, 0, 0, 40})}, {line(200, kBlue)}}, r));
+    RenderContext ctx;
+    ctx.clipLayer = true;
+    const QImage img = draw(shape, 100, 50, {}, ctx);
+    EXPECT_EQ(px(img, 25, 25).alpha(), 255);
+    EXPECT_EQ(px(img, 75, 20).alpha(), 0); // the stroke is not part of a mask
+    EXPECT_EQ(px(img, 7, 25).alpha(), 0);  // nor the outline's outer half
+}
+
 TEST(HitTest, InsideFillAndOnStrokeOnly) {
     Records r;
     r.rect(0, 0, 100, 100, 0, 1).move(200, 50, 0, 0, 1).to(300, 50);

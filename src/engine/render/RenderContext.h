@@ -24,6 +24,9 @@ struct RenderContext {
     double stageScale = 1.0;
     // Quality high: anti-aliasing and smoothed bitmaps where the movie asks for them.
     bool antialias = true;
+    // Drawing a clip layer (the mask of a clip depth): Flash takes only the area of fills and
+    // glyphs, ignoring strokes, colours and transparency, so everything is drawn opaque.
+    bool clipLayer = false;
 };
 
 } // namespace yx::render

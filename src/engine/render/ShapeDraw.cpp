@@ -122,6 +122,14 @@ void drawShape(QPainter& painter, const CompiledShape& shape, const QTransform& 
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, context.antialias);
+    if (context.clipLayer) {
+        painter.setTransform(toDevice);
+        for (const ShapeLayer& layer : shape.layers)
+            for (const ShapeFill& fill : layer.fills)
+                painter.fillPath(fill.path, Qt::black);
+        painter.restore();
+        return;
+    }
     for (const ShapeLayer& layer : shape.layers) {
         for (const ShapeFill& fill : layer.fills)
             detail::fillPath(painter, fill.path, fill.style, toDevice, color, context);

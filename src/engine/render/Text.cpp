@@ -115,7 +115,7 @@ void drawText(QPainter& painter, const format::DefineText& text, const QTransfor
             height = record.textHeight;
         }
         if (record.color)
-            brush = QBrush(color.apply(*record.color));
+            brush = QBrush(context.clipLayer ? QColor(Qt::black) : color.apply(*record.color));
         if (record.xOffset)
             x = *record.xOffset;
         if (record.yOffset)
@@ -251,7 +251,7 @@ void drawEditText(QPainter& painter, const format::DefineEditText& field, const 
         lines.push_back(std::move(line));
     }
 
-    const QBrush brush(color.apply(field.textColor));
+    const QBrush brush(context.clipLayer ? QColor(Qt::black) : color.apply(field.textColor));
     painter.setTransform(toDevice);
     painter.setClipRect(bounds);
     double baseline = bounds.top() + gutter + ascent;
