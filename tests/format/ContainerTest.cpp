@@ -100,6 +100,17 @@ TEST(Container, ReportsLengthThatDisagreesButKeepsTheMovie) {
     EXPECT_GT(d.data().size(), 8u);
 }
 
+TEST(Container, LzmaDictionaryIsBoundedByTheMovie) {
+    // Properties that ask for a 4 GiB dictionary must not make the decoder reserve it.
+    auto file = sampleMovie(Compression::Lzma);
+    auto expected = decodeSwf(file);
+    ASSERT_TRUE(expected.ok());
+    for (int i = 13; i < 17; ++i) file[i] = 0xFF;
+    auto patched = decodeSwf(file);
+    ASSERT_TRUE(patched.ok()) << patched.error().describe();
+    EXPECT_EQ(patched->data, expected->data);
+}
+
 TEST(Container, CorruptZlibInTheMiddleStopsWithAnError) {
     auto z = sampleMovie(Compression::Zlib);
     for (size_t i = 20; i < 40; ++i) z[i] ^= 0xA5;

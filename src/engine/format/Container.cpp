@@ -102,13 +102,19 @@ Status SwfDecoder::feed(std::span<const uint8_t> bytes) {
             codec_->filters[1].id = LZMA_VLI_UNKNOWN;
             if (lzma_properties_decode(&codec_->filters[0], nullptr, p + 12, 5) != LZMA_OK)
                 return fail("bad LZMA properties");
-            if (lzma_raw_decoder(&codec_->lz, codec_->filters) != LZMA_OK)
-                return fail("LZMA initialisation failed");
-            codec_->lzInit = true;
             // Raw LZMA data may lack an end marker: the declared length says where it stops.
             bodyLimit_ = header_.fileLength > kFileHeaderBytes
                              ? header_.fileLength - kFileHeaderBytes
                              : 0;
+            // The dictionary never needs to exceed what will be decoded; the properties alone
+            // could otherwise ask for a 4 GiB allocation.
+            auto* opts = static_cast<lzma_options_lzma*>(codec_->filters[0].options);
+            opts->dict_size = std::clamp<uint32_t>(opts->dict_size, LZMA_DICT_SIZE_MIN,
+                                                   std::max<uint32_t>(uint32_t(bodyLimit_),
+                                                                      LZMA_DICT_SIZE_MIN));
+            if (lzma_raw_decoder(&codec_->lz, codec_->filters) != LZMA_OK)
+                return fail("LZMA initialisation failed");
+            codec_->lzInit = true;
         }
         std::vector<uint8_t> rest(pending_.begin() + headerNeed, pending_.end());
         pending_.clear();
