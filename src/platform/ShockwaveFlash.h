@@ -2,6 +2,8 @@
 // The movie control: a widget that owns one engine Player, feeds it a movie's bytes from a
 // file or an http:// address, runs its clock from the event loop, draws it "show all" and
 // passes mouse and keys to it.
+// It has no child widgets: every mouse event over the movie has the control itself as its
+// target, which is how an application-wide event filter recognises clicks on the movie.
 
 #include "platform/IShockwaveFlash.h"
 

@@ -171,7 +171,6 @@ void TfmFlashMain::BuildStatusStrip() {
     tbFlash->setRange(0, 10);
     tbFlash->setValue(0);
     tbFlash->setTickPosition(QSlider::NoTicks);
-    tbFlash->setAttribute(Qt::WA_MacShowFocusRect, false);
     // White track 4 pixels high, 9 pixels in from each end, framed in grey-text colour; a box
     // thumb; the hot-track colour is sky blue's complement.
     tbFlash->setStyleSheet(QStringLiteral(
