@@ -212,30 +212,34 @@ void Input::finish() {
     rt_.destroyRetired();
 }
 
+// Every clip hears the mouse event first (onClipEvent, onMouseDown ...), then the button
+// under the mouse reacts.
 void Input::mouseMove(Point2 p) {
     mouse_ = p;
-    updateHover();
     broadcastClipEvent(format::ClipEvent::MouseMove);
     if (rt_.script()) rt_.script()->mouseEvent("onMouseMove");
+    updateHover();
     finish();
 }
 
 void Input::mouseDown(Point2 p) {
     mouse_ = p;
+    broadcastClipEvent(format::ClipEvent::MouseDown);
+    if (rt_.script()) rt_.script()->mouseEvent("onMouseDown");
     updateHover();
     down_ = true;
     if (DisplayObject* h = live(hover_)) {
         pressed_ = h;
         transition(*h, C::OverUpToOverDown);
     }
-    broadcastClipEvent(format::ClipEvent::MouseDown);
-    if (rt_.script()) rt_.script()->mouseEvent("onMouseDown");
     finish();
 }
 
 void Input::mouseUp(Point2 p) {
     mouse_ = p;
     down_ = false;
+    broadcastClipEvent(format::ClipEvent::MouseUp);
+    if (rt_.script()) rt_.script()->mouseEvent("onMouseUp");
     DisplayObject* pressed = live(pressed_);
     pressed_ = nullptr;
     if (pressed) {
@@ -247,8 +251,6 @@ void Input::mouseUp(Point2 p) {
             if (pressed == live(hover_)) hover_ = nullptr;
         }
     }
-    broadcastClipEvent(format::ClipEvent::MouseUp);
-    if (rt_.script()) rt_.script()->mouseEvent("onMouseUp");
     updateHover();
     finish();
 }
