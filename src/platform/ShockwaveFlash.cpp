@@ -4,8 +4,10 @@
 #include "engine/audio/QtAudioSink.h"
 #include "engine/player/Backends.h"
 #include "engine/player/Player.h"
+#include "engine/player/ScriptEngine.h"
 #include "engine/render/StageRenderer.h"
 #include "platform/FlashKeys.h"
+#include "platform/ScriptHook.h"
 #include "platform/StageMapping.h"
 
 #include <QFile>
@@ -62,6 +64,7 @@ void TShockwaveFlash::NewPlayer() {
     FPlayer->setQuality(yx::player::Quality::High);
     FPlayer->setHoldAtEnd(true);
     FPlayer->backends().setAudio(FAudio.get());
+    FPlayer->setScriptEngine(yx::platform::makeScriptEngine(*FPlayer));
 }
 
 void TShockwaveFlash::StartSound() {
