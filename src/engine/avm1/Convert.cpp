@@ -150,35 +150,32 @@ double stringToNumber(std::string_view s, int swfVersion) {
     while (i < s.size() && isSpace(s[i])) ++i;
     if (i == s.size()) return nan;
     std::string_view rest = s.substr(i);
-    // Hexadecimal "0x1F" and octal "017" (sign allowed before them) from SWF 6.
-    if (swfVersion >= 6) {
+    // From SWF 6, "0x1F" and "017" (optionally signed, not after leading space) are
+    // hexadecimal and octal, kept to 32 bits as the player's integer reader does.
+    if (swfVersion >= 6 && i == 0) {
         size_t j = 0;
         bool neg = false;
         if (j < rest.size() && (rest[j] == '-' || rest[j] == '+')) neg = rest[j++] == '-';
+        int radix = 0;
         if (j + 1 < rest.size() && rest[j] == '0' && (rest[j + 1] == 'x' || rest[j + 1] == 'X')) {
+            radix = 16;
             j += 2;
             if (j == rest.size()) return nan;
-            double v = 0;
+        } else if (j + 1 < rest.size() && rest[j] == '0') {
+            radix = 8;
+            for (size_t k = j + 1; k < rest.size(); ++k)
+                if (rest[k] < '0' || rest[k] > '7') radix = 0;
+            if (radix) j += 1;
+        }
+        if (radix) {
+            uint32_t v = 0;
             for (; j < rest.size(); ++j) {
                 int dv = digitValue(rest[j]);
-                if (dv >= 16) return nan;
-                v = v * 16 + dv;
+                if (dv >= radix) return nan;
+                v = v * static_cast<uint32_t>(radix) + static_cast<uint32_t>(dv);
             }
-            return neg ? -v : v;
-        }
-        // Octal "017": a leading zero and only octal digits.
-        if (j + 1 < rest.size() && rest[j] == '0') {
-            bool octal = true;
-            for (size_t k = j + 1; k < rest.size(); ++k)
-                if (rest[k] < '0' || rest[k] > '7') {
-                    octal = false;
-                    break;
-                }
-            if (octal) {
-                double v = 0;
-                for (size_t k = j + 1; k < rest.size(); ++k) v = v * 8 + (rest[k] - '0');
-                return neg ? -v : v;
-            }
+            double d = static_cast<int32_t>(v);
+            return neg ? -d : d;
         }
     }
     bool neg = false;
@@ -370,6 +367,8 @@ std::string toUtf8(std::u16string_view s) {
             s[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD; // a lone surrogate cannot be written out
         }
         appendUtf8(out, c);
     }
@@ -378,9 +377,33 @@ std::string toUtf8(std::u16string_view s) {
 
 size_t utf16Length(std::string_view s) { return isAscii(s) ? s.size() : toUtf16(s).size(); }
 
+static std::u32string codePoints(std::string_view s) {
+    std::u16string u = toUtf16(s);
+    std::u32string out;
+    out.reserve(u.size());
+    for (size_t i = 0; i < u.size(); ++i) {
+        char32_t c = u[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+            ++i;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+int compareByCodePoint(std::string_view a, std::string_view b) {
+    if (isAscii(a) && isAscii(b)) {
+        int r = a.compare(b);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    std::u32string x = codePoints(a), y = codePoints(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
 std::string codeUnitToUtf8(uint32_t cu) {
     std::string out;
-    appendUtf8(out, cu);
+    appendUtf8(out, cu >= 0xD800 && cu < 0xE000 ? 0xFFFD : cu);
     return out;
 }
 

@@ -31,5 +31,7 @@ std::string toUtf8(std::u16string_view s);
 bool isAscii(std::string_view s);
 size_t utf16Length(std::string_view s);
 std::string codeUnitToUtf8(uint32_t cu);
+// Orders strings by code point (surrogate pairs count as the character they encode).
+int compareByCodePoint(std::string_view a, std::string_view b);
 
 } // namespace yx::avm1

@@ -100,7 +100,7 @@ void Object::trace(Tracer& t) {
 }
 
 const Value& Args::undefinedValue() {
-    static const Value u;
+    static const Value u{};
     return u;
 }
 

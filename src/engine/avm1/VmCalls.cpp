@@ -27,18 +27,16 @@ Function* asFunction(const Value& v) {
     return o && o->kind() == ObjectKind::Function ? static_cast<Function*>(o) : nullptr;
 }
 
-// The prototype object on obj's chain that holds name.
-Object* findHolder(Vm& vm, Object* obj, std::string_view name) {
-    int n = 0;
-    for (Object* o = obj; o && n < 256; o = o->proto(), ++n)
-        if (vm.hasOwnProperty(o, name)) return o;
-    return nullptr;
-}
 } // namespace
 
 Value Vm::call(const Value& fnv, const Value& thisv, Args args) {
     Function* f = asFunction(fnv);
-    if (!f) return Value();
+    if (!f) {
+        // super(...) written as a plain call.
+        if (Object* o = fnv.asObject(); o && o->kind() == ObjectKind::Super)
+            return callMethod(fnv, "", args);
+        return Value();
+    }
     if (f->isNative()) {
         NativeCall c{*this, thisv, args, f, false};
         return f->native ? f->native(c) : f->nativeConstruct(c);
@@ -75,7 +73,7 @@ Value Vm::callMethod(const Value& objv, std::string_view name, Args args) {
             NativeCall c{*this, s->thisv, args, f, false};
             return f->native ? f->native(c) : f->nativeConstruct(c);
         }
-        return invoke(f, s->thisv, args, findHolder(*this, start, name), false);
+        return invoke(f, s->thisv, args, start, false);
     }
     Value fn = getMember(objv, name);
     Function* f = asFunction(fn);
@@ -86,8 +84,9 @@ Value Vm::callMethod(const Value& objv, std::string_view name, Args args) {
         NativeCall c{*this, thisv, args, f, false};
         return f->native ? f->native(c) : f->nativeConstruct(c);
     }
+    // super inside the method starts above this.__proto__, wherever the method was found.
     Object* holder = nullptr;
-    if (Object* t = thisv.asObject()) holder = findHolder(*this, t, name);
+    if (Object* t = thisv.asObject()) holder = t->proto();
     return invoke(f, thisv, args, holder, false);
 }
 
@@ -122,7 +121,8 @@ Value Vm::invoke(Function* fn, const Value& thisv, Args args, Object* superHolde
     f.caller = frame_;
     f.code = fn->code;
     f.pool = fn->pool;
-    f.version = fn->code ? fn->code->swfVersion : rootVersion_;
+    // Functions are a SWF 5 feature: their bodies follow SWF 5 rules at least.
+    f.version = std::max(5, fn->code ? fn->code->swfVersion : rootVersion_);
     f.thisv = thisv;
     f.callee = fn;
 
@@ -152,6 +152,7 @@ Value Vm::invoke(Function* fn, const Value& thisv, Args args, Object* superHolde
 
     if (!fn->isV2) {
         f.regs.resize(4);
+        activation->defineOwn("this", thisv);
         activation->defineOwn("arguments", argsObj);
         if (f.version >= 6) activation->defineOwn("super", makeSuper());
         for (size_t i = 0; i < fn->params.size(); ++i) {
@@ -170,9 +171,10 @@ Value Vm::invoke(Function* fn, const Value& thisv, Args args, Object* superHolde
             ++r;
         };
         const uint16_t fl = fn->flags;
-        if (fl & Fn2::PreloadThis) preload(thisv);
-        if (fl & Fn2::PreloadArguments) preload(argsObj);
-        if (fl & Fn2::PreloadSuper) preload(makeSuper());
+        // A suppressed value keeps its register slot but stays undefined.
+        if (fl & Fn2::PreloadThis) preload(fl & Fn2::SuppressThis ? Value() : thisv);
+        if (fl & Fn2::PreloadArguments) preload(argsObj); // here preloading wins
+        if (fl & Fn2::PreloadSuper) preload(fl & Fn2::SuppressSuper ? Value() : Value(makeSuper()));
         // The player fills _global before _parent.
         if (fl & Fn2::PreloadRoot) preload(rootOf(target));
         if (fl & Fn2::PreloadGlobal) preload(global);
@@ -180,6 +182,7 @@ Value Vm::invoke(Function* fn, const Value& thisv, Args args, Object* superHolde
             DisplayObject* d = displayOf(target);
             preload(d && d->parent() ? Value(objectFor(d->parent())) : Value());
         }
+        if (!(fl & (Fn2::PreloadThis | Fn2::SuppressThis))) activation->defineOwn("this", thisv);
         if (!(fl & (Fn2::PreloadArguments | Fn2::SuppressArguments)))
             activation->defineOwn("arguments", argsObj);
         if (!(fl & (Fn2::PreloadSuper | Fn2::SuppressSuper)))

@@ -89,7 +89,6 @@ std::string Vm::toString(const Value& v) {
         // Display objects print as their target path.
         Object* o = v.asObject();
         if (displayOf(o)) return targetPath(o, false);
-        if (o->kind() == ObjectKind::Super) return "[type Object]";
         // Only a string result counts; anything else shows the object's type.
         Value fn = get(o, "toString");
         if (isCallableValue(fn)) {

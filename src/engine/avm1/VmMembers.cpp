@@ -1,5 +1,6 @@
 // Property access: prototype chains, getter/setter pairs, watchpoints, __resolve.
 #include "engine/avm1/Convert.h"
+#include "engine/avm1/Super.h"
 #include "engine/avm1/Vm.h"
 
 #include <algorithm>
@@ -42,6 +43,11 @@ bool Vm::getProperty(Object* obj, std::string_view name, Value& out, const Value
     const bool cs = caseSensitive();
     const int v = version();
     if (isProtoName(name, cs)) {
+        if (obj->kind() == ObjectKind::Super) {
+            Object* start = static_cast<SuperObject*>(obj)->lookupStart();
+            out = start ? start->protoValue() : Value();
+            return true;
+        }
         if (!obj->hasProtoSlot()) return false;
         out = obj->protoValue();
         return true;

@@ -136,7 +136,14 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
             return getMember(t, name.substr(split + 1));
         }
     }
-    if (nameIs(name, "this", cs)) return frame_ ? frame_->thisv : Value();
+    if (nameIs(name, "this", cs)) {
+        // In functions `this` is a local of the activation (absent when preloaded into
+        // a register); outside them it is the timeline the script runs on.
+        bool inFunction = false;
+        for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent)
+            if (s->kind == ScopeKind::Local) inFunction = true;
+        if (!inFunction) return frame_ ? frame_->thisv : Value();
+    }
     if (int lv = levelNumber(name); lv >= 0) {
         Object* o = objectFor(host_.level(lv));
         return o ? Value(o) : Value();
@@ -152,6 +159,8 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
             return out;
         }
     }
+    // A function with no `this` local sees its timeline under the exact name.
+    if (name == "this") return frame_ ? Value(frame_->target) : Value();
     // Variables of these names shadow them; otherwise they name the movie's roots.
     if (nameIs(name, "_global", cs) && version() >= 6) return global;
     if (nameIs(name, "_root", cs)) return rootOf(frame_ ? frame_->target : nullptr);
@@ -210,6 +219,14 @@ void Vm::defineLocal(std::string_view name, const Value& v) {
         }
     }
     for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
+        // A with-object that has the name as its own takes the write.
+        if (s->kind == ScopeKind::With) {
+            if (s->obj && hasOwnProperty(s->obj, name)) {
+                put(s->obj, name, v);
+                return;
+            }
+            continue;
+        }
         if (s->kind == ScopeKind::Local) {
             if (Property* p = s->obj->findOwn(name, caseSensitive())) {
                 p->value = v;

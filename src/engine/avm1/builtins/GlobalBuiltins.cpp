@@ -52,23 +52,33 @@ int hexValue(char ch) {
     return -1;
 }
 
+// "+" is a space; "%" takes the next two characters when the first is a hex digit
+// (dropped unless both are), otherwise just the next one, and the bad sequence goes.
 Value unescapeFn(NativeCall& c) {
     if (c.args.empty()) return Value();
     std::string s = c.vm.toString(c.args[0]);
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() + 0 && i + 2 <= s.size() - 1 + 1) {
-            int a = i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
-            int b = i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
-            if (a >= 0 && b >= 0) {
-                char ch = static_cast<char>(a * 16 + b);
-                if (ch == 0) break;
-                out.push_back(ch);
-                i += 2;
-                continue;
-            }
+        char ch = s[i];
+        if (ch == '+') {
+            out.push_back(' ');
+            continue;
         }
-        out.push_back(s[i]);
+        if (ch != '%') {
+            out.push_back(ch);
+            continue;
+        }
+        int a = i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
+        if (a < 0) {
+            i += 1;
+            continue;
+        }
+        int b = i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
+        i += 2;
+        if (b < 0) continue;
+        char byte = static_cast<char>(a * 16 + b);
+        if (byte == 0) break;
+        out.push_back(byte);
     }
     return out;
 }
@@ -88,7 +98,7 @@ Value addTimer(NativeCall& c, bool repeat) {
     } else {
         return Value();
     }
-    if (next >= c.args.size()) return Value();
+    if (next >= c.args.size() || c.args[next].isUndefined()) return Value();
     t.interval = vm.toNumber(c.args[next]);
     if (std::isnan(t.interval) || t.interval < 0) t.interval = 0;
     for (size_t i = next + 1; i < c.args.size(); ++i) t.args.push_back(c.args[i]);

@@ -107,7 +107,11 @@ Value substr(NativeCall& c) {
     int64_t n = len - a;
     if (!c.args[1].isUndefined()) {
         n = toInt(c.vm, c.args[1]);
-        if (n < 0) n = std::max<int64_t>(0, len - a + n);
+        // A negative count is taken from the whole length; reaching the end gives "".
+        if (n < 0) {
+            n += len;
+            if (n <= 0 || a + n >= len) return "";
+        }
     }
     n = std::min(n, len - a);
     if (n <= 0) return "";

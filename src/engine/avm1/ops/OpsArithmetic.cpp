@@ -22,7 +22,8 @@ bool strictEquals(const Value& a, const Value& b) {
     case Type::Bool:
         return a.asBool() == b.asBool();
     case Type::Number:
-        return a.asNumber() == b.asNumber();
+        // NaN equals NaN in this machine.
+        return a.asNumber() == b.asNumber() || (std::isnan(a.asNumber()) && std::isnan(b.asNumber()));
     case Type::String:
         return a.asString() == b.asString();
     case Type::Object:
@@ -73,10 +74,7 @@ Value abstractLess(Vm& vm, const Value& a, const Value& b) {
     if (pa.isObject()) return objectResult(pa);
     Value pb = vm.toPrimitive(b);
     if (pb.isObject()) return objectResult(pb);
-    if (pa.isString() && pb.isString()) {
-        std::u16string sa = toUtf16(pa.asString()), sb = toUtf16(pb.asString());
-        return sa < sb;
-    }
+    if (pa.isString() && pb.isString()) return compareByCodePoint(pa.asString(), pb.asString()) < 0;
     double na = vm.toNumber(pa), nb = vm.toNumber(pb);
     if (std::isnan(na) || std::isnan(nb)) return Value();
     return na < nb;
@@ -185,12 +183,12 @@ void opGreater(Exec& x, const uint8_t*, size_t) {
 
 void opEquals2(Exec& x, const uint8_t*, size_t) {
     Value b = x.pop(), a = x.pop();
-    x.push(abstractEquals(x.vm, a, b));
+    x.pushBool(abstractEquals(x.vm, a, b));
 }
 
 void opStrictEquals(Exec& x, const uint8_t*, size_t) {
     Value b = x.pop(), a = x.pop();
-    x.push(strictEquals(a, b));
+    x.pushBool(strictEquals(a, b));
 }
 
 void opIncrement(Exec& x, const uint8_t*, size_t) { x.push(x.popNumber() + 1); }

@@ -15,16 +15,16 @@ void opStringEquals(Exec& x, const uint8_t*, size_t) {
 
 void opStringLess(Exec& x, const uint8_t*, size_t) {
     Value b = x.pop(), a = x.pop();
-    std::u16string sb = toUtf16(x.vm.toString(b));
-    std::u16string sa = toUtf16(x.vm.toString(a));
-    x.pushBool(sa < sb);
+    std::string sb = x.vm.toString(b);
+    std::string sa = x.vm.toString(a);
+    x.pushBool(compareByCodePoint(sa, sb) < 0);
 }
 
 void opStringGreater(Exec& x, const uint8_t*, size_t) {
     Value b = x.pop(), a = x.pop();
-    std::u16string sb = toUtf16(x.vm.toString(b));
-    std::u16string sa = toUtf16(x.vm.toString(a));
-    x.pushBool(sa > sb);
+    std::string sb = x.vm.toString(b);
+    std::string sa = x.vm.toString(a);
+    x.pushBool(compareByCodePoint(sa, sb) > 0);
 }
 
 void opStringLength(Exec& x, const uint8_t*, size_t) {
@@ -40,8 +40,8 @@ void opStringAdd(Exec& x, const uint8_t*, size_t) {
 
 void opStringExtract(Exec& x, const uint8_t*, size_t) {
     Value count = x.pop(), index = x.pop(), str = x.pop();
-    int n = x.vm.toInteger(count);
-    int i = x.vm.toInteger(index);
+    int n = x.vm.toInt32(count);
+    int i = x.vm.toInt32(index);
     std::u16string s = toUtf16(x.vm.toString(str));
     i -= 1; // 1-based
     if (i < 0) i = 0;
@@ -55,7 +55,13 @@ void opStringExtract(Exec& x, const uint8_t*, size_t) {
 
 void opCharToAscii(Exec& x, const uint8_t*, size_t) {
     std::u16string s = toUtf16(x.popString());
-    x.push(s.empty() ? 0.0 : static_cast<double>(s[0]));
+    if (s.empty()) {
+        x.push(0.0);
+        return;
+    }
+    // Characters beyond the 16-bit range read as the replacement character.
+    const char16_t c = s[0];
+    x.push(static_cast<double>(c >= 0xD800 && c < 0xE000 ? 0xFFFD : c));
 }
 
 void opAsciiToChar(Exec& x, const uint8_t*, size_t) {
