@@ -157,10 +157,9 @@ private:
     bool stringValue(TomlValue& v) {
         v.type = TomlValue::Type::String;
         char quote = t_[pos_++];
-        while (pos_ < t_.size()) {
+        while (pos_ < t_.size() && t_[pos_] != '\n') {
             char c = t_[pos_++];
             if (c == quote) return true;
-            if (c == '\n') break;
             if (c == '\\' && quote == '"') {
                 if (pos_ >= t_.size()) break;
                 char e = t_[pos_++];
