@@ -34,9 +34,6 @@ void settle(TShockwaveFlash& flash) {
     ASSERT_TRUE(waitFor([&] { return !flash.Loading(); }));
 }
 
-#define SKIP_WITHOUT_ENGINE()                                                                      \
-    if (uitest::engineIsPlaceholder()) GTEST_SKIP() << "the engine does not load movies yet"
-
 TEST(ShockwaveFlash, StartsFromTheStoredState) {
     TShockwaveFlash flash;
     EXPECT_EQ(flash.Movie(), "");
@@ -154,7 +151,6 @@ TEST(ShockwaveFlash, EmptyMovieUnloads) {
 }
 
 TEST(ShockwaveFlash, LocalMovieRaisesThreeThenFourAfterTheSetter) {
-    SKIP_WITHOUT_ENGINE();
     QTemporaryDir dir;
     const QString path = writeFile(dir, "m.swf", miniSwf(5));
     TShockwaveFlash flash;
@@ -168,7 +164,6 @@ TEST(ShockwaveFlash, LocalMovieRaisesThreeThenFourAfterTheSetter) {
 }
 
 TEST(ShockwaveFlash, RelativePathIsTakenFromTheWorkingFolder) {
-    SKIP_WITHOUT_ENGINE();
     QTemporaryDir dir;
     writeFile(dir, "rel.swf", miniSwf(2));
     const QString saved = QDir::currentPath();
@@ -182,7 +177,6 @@ TEST(ShockwaveFlash, RelativePathIsTakenFromTheWorkingFolder) {
 }
 
 TEST(ShockwaveFlash, StreamedMovieShowsBeforeItsEnd) {
-    SKIP_WITHOUT_ENGINE();
     const QByteArray swf = miniSwf(40);
     uitest::HttpServer server;
     server.route("/m.swf", {200, swf, 40}); // header and first frames, then the rest held
@@ -199,7 +193,6 @@ TEST(ShockwaveFlash, StreamedMovieShowsBeforeItsEnd) {
 }
 
 TEST(ShockwaveFlash, ANewMovieSetInsideTheHandlerSilencesTheOldOne) {
-    SKIP_WITHOUT_ENGINE();
     QTemporaryDir dir;
     const QString first = writeFile(dir, "a.swf", miniSwf(3));
     const QString second = writeFile(dir, "b.swf", miniSwf(7));
@@ -217,7 +210,6 @@ TEST(ShockwaveFlash, ANewMovieSetInsideTheHandlerSilencesTheOldOne) {
 }
 
 TEST(ShockwaveFlash, EndOfMovieReportsTotalFramesAndGotoClamps) {
-    SKIP_WITHOUT_ENGINE();
     QTemporaryDir dir;
     TShockwaveFlash flash;
     QSignalSpy spy(&flash, &TShockwaveFlash::OnReadyStateChange);

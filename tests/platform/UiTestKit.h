@@ -15,10 +15,6 @@ namespace uitest {
 // An uncompressed movie of `frames` empty frames on a `width` x `height` pixel stage.
 QByteArray miniSwf(int frames, double frameRate = 12, int width = 550, int height = 400);
 
-// True while the engine is the placeholder that refuses every movie; tests that need a
-// movie to load skip then.
-bool engineIsPlaceholder();
-
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
 
