@@ -259,5 +259,52 @@ TEST(FrameClock, PlayerTickRunsTheFramesThatFallDue) {
     EXPECT_NEAR(p.timerMs(), p.frameIntervalMs() * 3, 1e-9);
 }
 
+// The sound device cannot run here: this stand-in reports where a stream sound has got to
+// and records what the player sent.
+class FakeAudio final : public AudioBackend {
+public:
+    void reset() override {}
+    void setFrameRate(double) override {}
+    void registerSound(SoundId, const format::DefineSound&) override {}
+    bool registerMp3File(SoundId, const std::vector<std::uint8_t>&) override { return false; }
+    SoundInstance startSound(SoundId, const format::SoundInfo&) override { return 0; }
+    void stopSound(SoundId) override {}
+    void stopInstance(SoundInstance) override {}
+    void stopAll() override {}
+    std::optional<double> soundDurationMs(SoundId) override { return std::nullopt; }
+    std::optional<SoundInstanceState> instanceState(SoundInstance) const override { return std::nullopt; }
+    void streamRemove(TimelineKey) override {}
+
+    std::optional<double> heard;
+    std::vector<std::string> calls;
+    void streamHead(TimelineKey key, const format::SoundStreamHead&) override {
+        calls.push_back("head " + std::to_string(key));
+    }
+    void streamBlock(TimelineKey key, int frame, const format::SoundStreamBlock&) override {
+        calls.push_back("block " + std::to_string(key) + ":" + std::to_string(frame));
+    }
+    void streamStop(TimelineKey key) override { calls.push_back("stop " + std::to_string(key)); }
+    std::optional<double> streamFrame(TimelineKey key) const override {
+        return key == kRootTimeline ? heard : std::nullopt;
+    }
+};
+
+TEST(StreamSound, BlocksGoOutAsFramesAreEnteredAndTheSoundLeads) {
+    std::vector<std::vector<TagValue>> frames(10, std::vector<TagValue>{SoundStreamBlock{{1, 2}}});
+    frames[0].insert(frames[0].begin(), SoundStreamHead{});
+    FakeAudio audio;
+    Player p;
+    p.backends().setAudio(&audio);
+    p.load(movie({}, frames));
+    EXPECT_EQ(p.tick(p.frameIntervalMs()), 1);
+    EXPECT_EQ(audio.calls, (std::vector<std::string>{"head 0", "block 0:0"}));
+    audio.heard = 5.0; // the device is five frames in: the picture catches up to within one
+    EXPECT_EQ(p.tick(p.frameIntervalMs()), 4);
+    EXPECT_EQ(p.currentFrame(), 4);
+    p.gotoFrame(2);
+    EXPECT_EQ(audio.calls.back(), "stop 0");
+    EXPECT_EQ(audio.calls[audio.calls.size() - 2], "block 0:4");
+}
+
 } // namespace
 } // namespace yx::player::testing

@@ -94,11 +94,11 @@ int buttonKeyCode(int code, char32_t ch) {
     return ch >= 32 && ch < 128 ? int(ch) : 0;
 }
 
-DisplayObject* Input::live(DisplayObject* o) const {
-    if (!o || !rt_.root()) return nullptr;
+DisplayObject* Input::find(uint64_t serial) const {
+    if (!serial || !rt_.root()) return nullptr;
     DisplayObject* found = nullptr;
     forEachObject(*rt_.root(), [&](DisplayObject& x) {
-        if (&x == o && !x.removed()) found = &x;
+        if (x.serial() == serial && !x.removed()) found = &x;
     });
     return found;
 }
@@ -158,19 +158,19 @@ void Input::transition(DisplayObject& target, uint16_t cond) {
 
 void Input::updateHover() {
     DisplayObject* target = findTarget(mouse_);
-    DisplayObject* old = live(hover_);
-    DisplayObject* pressed = live(pressed_);
+    DisplayObject* old = find(hover_);
+    DisplayObject* pressed = find(pressed_);
     if (target == old) return;
     if (old) {
         if (down_ && old == pressed) {
             auto* b = old->asButton();
             transition(*old, b && b->trackAsMenu() ? C::OverDownToIdle : C::OverDownToOutDown);
-            if (b && b->trackAsMenu()) pressed_ = nullptr;
+            if (b && b->trackAsMenu()) pressed_ = 0;
         } else if (!down_) {
             transition(*old, C::OverUpToIdle);
         }
     }
-    hover_ = target;
+    hover_ = target ? target->serial() : 0;
     if (target) {
         auto* b = target->asButton();
         if (down_ && target == pressed) {
@@ -178,7 +178,7 @@ void Input::updateHover() {
         } else if (!down_) {
             transition(*target, C::IdleToOverUp);
         } else if (b && b->trackAsMenu()) {
-            pressed_ = target;
+            pressed_ = target->serial();
             transition(*target, C::IdleToOverDown);
         }
     }
@@ -228,8 +228,8 @@ void Input::mouseDown(Point2 p) {
     if (rt_.script()) rt_.script()->mouseEvent("onMouseDown");
     updateHover();
     down_ = true;
-    if (DisplayObject* h = live(hover_)) {
-        pressed_ = h;
+    if (DisplayObject* h = find(hover_)) {
+        pressed_ = h->serial();
         transition(*h, C::OverUpToOverDown);
     }
     finish();
@@ -240,15 +240,15 @@ void Input::mouseUp(Point2 p) {
     down_ = false;
     broadcastClipEvent(format::ClipEvent::MouseUp);
     if (rt_.script()) rt_.script()->mouseEvent("onMouseUp");
-    DisplayObject* pressed = live(pressed_);
-    pressed_ = nullptr;
+    DisplayObject* pressed = find(pressed_);
+    pressed_ = 0;
     if (pressed) {
         if (pressed == findTarget(p)) {
             transition(*pressed, C::OverDownToOverUp);
         } else {
             auto* b = pressed->asButton();
             transition(*pressed, b && b->trackAsMenu() ? C::OverDownToIdle : C::OutDownToIdle);
-            if (pressed == live(hover_)) hover_ = nullptr;
+            if (pressed == find(hover_)) hover_ = 0;
         }
     }
     updateHover();

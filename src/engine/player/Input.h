@@ -24,13 +24,15 @@ public:
     void keyDown(int flashKeyCode, char32_t ch);
     void keyUp(int flashKeyCode, char32_t ch);
 
-    const DisplayObject* hover() const { return live(hover_); }
+    const DisplayObject* hover() const { return find(hover_); }
 
     // The topmost button (or clip handling the mouse by script) under `p`, or null.
     DisplayObject* findTarget(Point2 p) const;
 
 private:
-    DisplayObject* live(DisplayObject* o) const;
+    // The object on stage with that serial number (0: none). Objects are remembered by
+    // serial, not address, as they may be freed between events.
+    DisplayObject* find(uint64_t serial) const;
     void updateHover();
     // Runs the button actions, sound and handler method of one state transition.
     void transition(DisplayObject& target, uint16_t condition);
@@ -40,9 +42,7 @@ private:
     Runtime& rt_;
     Point2 mouse_;
     bool down_ = false;
-    DisplayObject* hover_ = nullptr;
-    DisplayObject* pressed_ = nullptr;
-    uint64_t hoverSerial_ = 0, pressedSerial_ = 0;
+    uint64_t hover_ = 0, pressed_ = 0;
 };
 
 // The code a button's keyPress condition uses for a key: the character for printable keys,

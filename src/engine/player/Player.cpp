@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/player/Backends.h"
 #include "engine/player/Button.h"
@@ -175,6 +176,15 @@ int Player::tick(double elapsedMs) {
     int due = d->clock.advance(elapsedMs);
     if (elapsedMs > 0 && std::isfinite(elapsedMs)) d->timerMs += elapsedMs;
     for (int i = 0; i < due; ++i) advanceFrame();
+    // A root stream sound leads the picture: when the sound device has moved more than a
+    // frame ahead of the timeline, run frames (undrawn) until the picture catches up.
+    constexpr int kMaxCatchUp = 8;
+    for (int extra = 0; d->root && d->root->isPlaying() && extra < kMaxCatchUp; ++extra) {
+        std::optional<double> heard = d->backends.audio().streamFrame(kRootTimeline);
+        if (!heard || *heard - (d->root->currentFrame() - 1) <= 1.0) break;
+        advanceFrame();
+        ++due;
+    }
     if (d->script) {
         d->script->advanceTime(d->timerMs);
         runQueuedScripts();
