@@ -1,7 +1,6 @@
 #include "platform/ShockwaveFlash.h"
 
 #include "UiTestKit.h"
-#include "engine/player/Player.h"
 
 #include <QDir>
 #include <QFile>
