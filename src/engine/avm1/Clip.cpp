@@ -103,9 +103,8 @@ bool ClipObject::getLate(Vm& vm, std::string_view name, Value& out) {
 
 void ClipObject::enumerateExtra(Vm& vm, std::vector<std::string>& names) {
     if (!display) return;
-    auto kids = display->children();
-    for (size_t i = kids.size(); i-- > 0;) {
-        std::string n = kids[i]->name();
+    for (DisplayObject* k : display->children()) {
+        std::string n = k->name();
         if (!n.empty()) names.push_back(n);
     }
 }

@@ -19,6 +19,8 @@ double stringToNumber(std::string_view s, int swfVersion);
 double parseIntString(std::string_view s, int radix, bool radixGiven, int swfVersion);
 double parseFloatString(std::string_view s);
 int32_t doubleToInt32(double d);
+// Truncates toward zero, NaN to 0, saturating at the int range (frame numbers etc.).
+int clampToInt(double d);
 bool isArrayIndex(std::string_view s, uint32_t& index);
 // A property name that counts as an array element: an optional minus sign and digits,
 // read as a wrapped 32-bit integer.

@@ -124,13 +124,7 @@ bool Vm::toBool(const Value& v) {
 
 int32_t Vm::toInt32(const Value& v) { return doubleToInt32(toNumber(v)); }
 
-int Vm::toInteger(const Value& v) {
-    double d = toNumber(v);
-    if (std::isnan(d)) return 0;
-    if (d >= 2147483647.0) return 2147483647;
-    if (d <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(d);
-}
+int Vm::toInteger(const Value& v) { return clampToInt(toNumber(v)); }
 
 std::string Vm::typeOf(const Value& v) {
     switch (v.type()) {

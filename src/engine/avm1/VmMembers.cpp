@@ -201,7 +201,16 @@ void Vm::put(Object* obj, std::string_view name, const Value& val) {
             Value old = own ? own->value : Value();
             Value cb = w.callback;
             Value argv[4] = {Value(std::string(name)), old, value, w.userData};
-            value = call(cb, obj, Args(argv, 4));
+            try {
+                value = call(cb, obj, Args(argv, 4));
+            } catch (ScriptThrow&) {
+                // A watcher that throws leaves the property undefined.
+                if (Property* p = obj->findOwn(name, cs); p && !p->isAccessor())
+                    p->value = Value();
+                else if (!p)
+                    obj->defineOwn(name, Value(), 0);
+                throw;
+            }
             own = obj->findOwn(name, cs);
             if (own && own->isAccessor()) return;
             break;
@@ -272,7 +281,10 @@ bool Vm::hasOwnProperty(Object* obj, std::string_view name) {
 }
 
 std::vector<std::string> Vm::enumerate(Object* obj) {
-    std::vector<std::string> names;
+    // The player pushes each object's names in creation order, the object first and
+    // its prototypes after, skipping names already seen; the loop then pops them, so
+    // the result is that sequence reversed.
+    std::vector<std::string> pushed;
     std::unordered_set<std::string> seen;
     const int v = version();
     const bool cs = caseSensitive();
@@ -281,34 +293,39 @@ std::vector<std::string> Vm::enumerate(Object* obj) {
         std::vector<std::string> extra;
         o->enumerateExtra(*this, extra);
         for (auto& e : extra)
-            if (seen.insert(cs ? e : foldCase(e)).second) names.push_back(e);
-        auto& props = o->properties();
-        for (size_t i = props.size(); i-- > 0;) {
-            const Property& p = props[i];
-            std::string key = cs ? p.name : foldCase(p.name);
-            if (!seen.insert(key).second) continue;
+            if (seen.insert(cs ? e : foldCase(e)).second) pushed.push_back(e);
+        for (const Property& p : o->properties()) {
+            if (!seen.insert(cs ? p.name : foldCase(p.name)).second) continue;
             if ((p.attrs & Attr::DontEnum) || !visibleInVersion(p.attrs, v)) continue;
-            names.push_back(p.name);
+            pushed.push_back(p.name);
         }
     }
-    return names;
+    return std::vector<std::string>(pushed.rbegin(), pushed.rend());
 }
+
+namespace {
+// Whether a prototype chain reaches ctor's prototype, counting interfaces (and the
+// interfaces they extend) declared with implements along the way.
+bool chainMatches(Vm& vm, Object* start, Object* ctor, Object* proto, int depth) {
+    if (depth > 16) return false;
+    int n = 0;
+    for (Object* o = start; o && n < kMaxChain; o = o->proto(), ++n) {
+        if (o == proto) return true;
+        for (Object* i : o->interfaces) {
+            if (i == ctor) return true;
+            Object* ip = vm.get(i, "prototype").asObject();
+            if (ip && chainMatches(vm, ip, ctor, proto, depth + 1)) return true;
+        }
+    }
+    return false;
+}
+} // namespace
 
 bool Vm::isInstanceOf(Object* obj, Object* ctor) {
     if (!obj || !ctor) return false;
     Object* proto = get(ctor, "prototype").asObject();
     if (!proto) return false;
-    int n = 0;
-    std::vector<Object*> visited;
-    for (Object* o = obj->proto(); o && n < kMaxChain; o = o->proto(), ++n) {
-        if (o == proto) return true;
-        // Interfaces declared with implements count too.
-        for (Object* i : o->interfaces) {
-            if (i == ctor) return true;
-            if (Object* ip = get(i, "prototype").asObject(); ip && ip == proto) return true;
-        }
-    }
-    return false;
+    return chainMatches(*this, obj->proto(), ctor, proto, 0);
 }
 
 } // namespace yx::avm1

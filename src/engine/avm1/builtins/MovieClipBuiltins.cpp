@@ -21,11 +21,11 @@ void gotoFrame(NativeCall& c, bool play) {
         if (std::isnan(n))
             d->gotoLabel(f.asString(), play);
         else
-            d->gotoFrame(static_cast<int>(n), play);
+            d->gotoFrame(clampToInt(n), play);
         return;
     }
     double n = c.vm.toNumber(f);
-    if (!std::isnan(n)) d->gotoFrame(static_cast<int>(n), play);
+    if (!std::isnan(n)) d->gotoFrame(clampToInt(n), play);
 }
 
 Value gotoAndPlay(NativeCall& c) {

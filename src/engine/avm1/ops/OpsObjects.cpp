@@ -84,7 +84,7 @@ void opInitArray(Exec& x, const uint8_t*, size_t) {
     x.push(x.vm.newArray(items));
 }
 
-// Enumerate ends its list with undefined, Enumerate2 with null.
+// The list of names starts with an undefined marker the loop stops at.
 void pushEnumeration(Exec& x, const Value& v, Value terminator) {
     x.push(std::move(terminator));
     Object* o = v.asObject();
@@ -98,7 +98,7 @@ void opEnumerate(Exec& x, const uint8_t*, size_t) {
     pushEnumeration(x, x.vm.getVariable(name), Value());
 }
 
-void opEnumerate2(Exec& x, const uint8_t*, size_t) { pushEnumeration(x, x.pop(), Value::null()); }
+void opEnumerate2(Exec& x, const uint8_t*, size_t) { pushEnumeration(x, x.pop(), Value()); }
 
 void opInstanceOf(Exec& x, const uint8_t*, size_t) {
     Value ctor = x.pop();

@@ -40,8 +40,8 @@ void opStringAdd(Exec& x, const uint8_t*, size_t) {
 
 void opStringExtract(Exec& x, const uint8_t*, size_t) {
     Value count = x.pop(), index = x.pop(), str = x.pop();
-    int n = x.vm.toInt32(count);
-    int i = x.vm.toInt32(index);
+    int64_t n = x.vm.toInt32(count);
+    int64_t i = x.vm.toInt32(index);
     std::u16string s = toUtf16(x.vm.toString(str));
     i -= 1; // 1-based
     if (i < 0) i = 0;
@@ -49,7 +49,8 @@ void opStringExtract(Exec& x, const uint8_t*, size_t) {
         x.push("");
         return;
     }
-    size_t len = n < 0 ? s.size() - i : std::min<size_t>(n, s.size() - i);
+    size_t len = n < 0 ? s.size() - static_cast<size_t>(i)
+                       : std::min<size_t>(static_cast<size_t>(n), s.size() - static_cast<size_t>(i));
     x.push(toUtf8(s.substr(i, len)));
 }
 

@@ -123,7 +123,7 @@ Object* clipFromValue(Exec& x, const Value& v) {
 void opGetProperty(Exec& x, const uint8_t*, size_t) {
     Value index = x.pop();
     Value target = x.pop();
-    int i = static_cast<int>(x.vm.toNumber(index));
+    int i = x.vm.toInteger(index);
     Object* o = clipFromValue(x, target);
     if (!o || i < 0 || i >= kPropCount) {
         x.push(Value());
@@ -136,7 +136,7 @@ void opSetProperty(Exec& x, const uint8_t*, size_t) {
     Value v = x.pop();
     Value index = x.pop();
     Value target = x.pop();
-    int i = static_cast<int>(x.vm.toNumber(index));
+    int i = x.vm.toInteger(index);
     Object* o = clipFromValue(x, target);
     if (!o || i < 0 || i >= kPropCount) return;
     x.vm.setMember(o, displayPropertyName(i), v);
@@ -217,7 +217,7 @@ void opGotoFrame2(Exec& x, const uint8_t* d, size_t n) {
         if (!t) return;
         double num = stringToNumber(s, x.f.version);
         if (!std::isnan(num) && !s.empty()) {
-            t->gotoFrame(static_cast<int>(num) + bias, play);
+            t->gotoFrame(clampToInt(num + bias), play);
         } else {
             t->gotoLabel(s, play);
         }
@@ -227,7 +227,7 @@ void opGotoFrame2(Exec& x, const uint8_t* d, size_t n) {
     if (!t) return;
     double num = x.vm.toNumber(frame);
     if (std::isnan(num)) return;
-    t->gotoFrame(static_cast<int>(num) + bias, play);
+    t->gotoFrame(clampToInt(num + bias), play);
 }
 
 void opTrace(Exec& x, const uint8_t*, size_t) {
