@@ -207,7 +207,7 @@ void StageWalk::drawMaskedGroup(const DisplayObject& mask,
     s.painter->restore();
 }
 
-// Masks count by their shapes' coverage alone: colours and alpha are forced opaque.
+// Masks count by their fills' coverage alone: strokes, colours and alpha do not matter.
 void StageWalk::drawMaskShape(const DisplayObject& mask, const player::Matrix& parentM, Surface& s) {
     player::ColorTransform opaque;
     opaque.aMul = 0;
@@ -218,7 +218,10 @@ void StageWalk::drawMaskShape(const DisplayObject& mask, const player::Matrix& p
             if (child->clipDepth() == 0) drawMaskShape(*child, m, s);
         return;
     }
+    const bool wasClip = ctx_.clipLayer;
+    ctx_.clipLayer = true;
     drawContent(mask, m, opaque, s);
+    ctx_.clipLayer = wasClip;
 }
 
 void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& parentM,
