@@ -94,11 +94,14 @@ void setTarget(Exec& x, std::string_view path) {
         x.f.target = x.f.baseTarget;
         return;
     }
-    Object* saved = x.f.target;
+    // An unknown target falls back to the movie's root (before SWF 7) or to no
+    // timeline at all.
     x.f.target = x.f.baseTarget;
     Object* t = x.vm.resolveTarget(path);
-    x.f.target = t ? t : nullptr;
-    (void)saved;
+    if (t && x.vm.displayOf(t))
+        x.f.target = t;
+    else
+        x.f.target = x.f.version >= 7 ? nullptr : x.vm.rootOf(x.f.baseTarget);
 }
 
 void opSetTarget(Exec& x, const uint8_t* d, size_t n) {
@@ -106,12 +109,10 @@ void opSetTarget(Exec& x, const uint8_t* d, size_t n) {
     setTarget(x, p.str());
 }
 
+// The target is always found by its path, even when given a clip reference (two
+// clips of the same name: the first one wins).
 void opSetTarget2(Exec& x, const uint8_t*, size_t) {
     Value v = x.pop();
-    if (Object* o = v.asObject(); o && x.vm.displayOf(o)) {
-        x.f.target = o;
-        return;
-    }
     setTarget(x, x.vm.toString(v));
 }
 
