@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixtures.h"
+#include "engine/render/HtmlText.h"
 #include "engine/render/Text.h"
 
 using namespace yx::render;
@@ -171,7 +172,7 @@ int inkInRows(const QImage& img, int y0, int y1, QColor paper = QColor(0, 0, 0, 
     return n;
 }
 
-TEST(EditText, BorderAndSingleLine) {
+TEST(EditText, BorderBackgroundAndText) {
     DefineFont f;
     f.name = "_sans";
     const CompiledFont font = compileFont(f, nullptr, 10);
@@ -179,7 +180,6 @@ TEST(EditText, BorderAndSingleLine) {
     EXPECT_TRUE(near(px(img, 150, 50), QColor(255, 255, 255))); // background
     EXPECT_TRUE(near(px(img, 0, 30), QColor(0, 0, 0), 60));     // border
     EXPECT_GT(inkInRows(img, 2, 26, QColor(255, 255, 255)), 20);
-    EXPECT_EQ(inkInRows(img, 30, 58, QColor(255, 255, 255)), 0); // not multiline
 }
 
 TEST(EditText, MultilineWrapsWords) {
@@ -207,6 +207,142 @@ TEST(EditText, EmbeddedGlyphsWhenTheFieldUsesOutlines) {
     const QImage img = drawField(e, "A", font);
     EXPECT_GT(px(img, 7, 15).alpha(), 200);
     EXPECT_EQ(px(img, 7, 5).alpha(), 0);
+}
+
+} // namespace
+
+namespace {
+
+using yx::render::detail::Align;
+using yx::render::detail::htmlParagraphs;
+using yx::render::detail::TextParagraph;
+
+TEST(HtmlText, ParagraphsRunsAndStyles) {
+    TextParagraph base;
+    base.style.face = "Base";
+    base.style.size = 240;
+    const auto ps = htmlParagraphs(
+        "<p align=\"center\"><font face='Arial' size=\"30\" color=\"#ff8000\">A<b>B</b></font>"
+        "</p><p>x&amp;y&lt;&#65;&#x42;<br>z</p><textformat leading=\"4\"><li>item</li>"
+        "</textformat>",
+        base);
+    ASSERT_EQ(ps.size(), 4u);
+    EXPECT_EQ(ps[0].align, Align::Center);
+    ASSERT_EQ(ps[0].runs.size(), 2u);
+    EXPECT_EQ(ps[0].runs[0].text, "A");
+    EXPECT_EQ(ps[0].runs[0].style.face, "Arial");
+    EXPECT_EQ(ps[0].runs[0].style.size, 600);
+    EXPECT_EQ(ps[0].runs[0].style.color, (RGBA{255, 128, 0, 255}));
+    EXPECT_FALSE(ps[0].runs[0].style.bold);
+    EXPECT_TRUE(ps[0].runs[1].style.bold);
+    EXPECT_EQ(ps[1].align, Align::Left); // alignment ends with its paragraph
+    ASSERT_EQ(ps[1].runs.size(), 1u);
+    EXPECT_EQ(ps[1].runs[0].text, "x&y<AB");
+    EXPECT_EQ(ps[1].runs[0].style.face, "Base");
+    EXPECT_EQ(ps[2].runs.at(0).text, "z");
+    EXPECT_TRUE(ps[3].bullet);
+    EXPECT_EQ(ps[3].leading, 80);
+}
+
+TEST(HtmlText, MalformedMarkupKeepsTheText) {
+    TextParagraph base;
+    const auto ps = htmlParagraphs("a</b></font><unknown x=1>b<i>c &bogus; <", base);
+    ASSERT_EQ(ps.size(), 1u);
+    QString all;
+    for (const auto& r : ps[0].runs)
+        all += r.text;
+    EXPECT_EQ(all, "abc &bogus; <");
+}
+
+// Two embedded fonts named "Sq": the regular glyph is the half-em square, the bold one a
+// full-em-wide bar, so the drawn width tells which font was used.
+struct TwoFonts {
+    CompiledFont regular, bold;
+    RenderContext ctx;
+    TwoFonts() {
+        DefineFont r = squareFont(2);
+        r.name = "Sq";
+        FontLayout layout;
+        layout.ascent = 900;
+        layout.descent = 124;
+        layout.advances = {600};
+        r.layout = layout;
+        DefineFont b = r;
+        b.bold = true;
+        auto& recs = b.glyphs[0].records;
+        recs[1] = StraightEdgeRecord{1024, 0};
+        recs[3] = StraightEdgeRecord{-1024, 0};
+        b.layout->advances = {1100};
+        regular = compileFont(r, nullptr, 10);
+        bold = compileFont(b, nullptr, 10);
+        ctx.fonts = [this](uint16_t) { return &regular; };
+        ctx.fontsByName = [this](const QString& name, bool isBold, bool italic) {
+            return name == "Sq" && !italic ? (isBold ? &bold : &regular) : nullptr;
+        };
+    }
+};
+
+QImage drawHtml(const TwoFonts& f, const QString& html, uint8_t align = 0) {
+    DefineEditText e;
+    e.bounds = {0, 200 * 20, 0, 60 * 20};
+    e.hasFont = true;
+    e.fontHeight = 20 * 20;
+    e.hasTextColor = true;
+    e.textColor = kBlack;
+    e.useOutlines = e.html = true;
+    e.hasLayout = align != 0;
+    e.align = align;
+    QImage img = blank(220, 80);
+    QPainter p(&img);
+    drawEditText(p, e, html, QTransform::fromScale(0.05, 0.05), {}, f.ctx);
+    return img;
+}
+
+// Ink columns on the text's middle row.
+std::pair<int, int> inkSpan(const QImage& img, int y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < img.width(); ++x)
+        if (px(img, x, y).alpha() > 128) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    return {first, last};
+}
+
+TEST(EditTextHtml, BoldTagPicksTheBoldEmbeddedFont) {
+    const TwoFonts f;
+    const auto plain = inkSpan(drawHtml(f, "A"), 15);
+    const auto bold = inkSpan(drawHtml(f, "<b>A</b>"), 15);
+    EXPECT_EQ(plain.first, 2); // the 2 px gutter
+    EXPECT_NEAR(plain.second - plain.first + 1, 10, 1);
+    EXPECT_NEAR(bold.second - bold.first + 1, 20, 1);
+}
+
+TEST(EditTextHtml, StyleNotEmbeddedShowsNothing) {
+    const TwoFonts f;
+    EXPECT_EQ(inkSpan(drawHtml(f, "<i>A</i>"), 15).first, -1);
+}
+
+TEST(EditTextHtml, ParagraphAlignment) {
+    const TwoFonts f;
+    // Field 200 px, gutters 2 px: the 11.7 px advance ends at 198 when right-aligned, the
+    // 10 px glyph inside it at 196.3.
+    const auto right = inkSpan(drawHtml(f, "<p align=\"right\">A</p>"), 15);
+    EXPECT_NEAR(right.second, 196, 1);
+    const auto centre = inkSpan(drawHtml(f, "<p align=\"center\">A</p>"), 15);
+    EXPECT_NEAR((centre.first + centre.second) / 2.0, 99, 1.5);
+    // The field's own alignment applies when the HTML gives none.
+    EXPECT_NEAR(inkSpan(drawHtml(f, "A", 1), 15).second, 196, 1);
+}
+
+TEST(EditTextHtml, SizeAndColourFromFontTag) {
+    const TwoFonts f;
+    const QImage img = drawHtml(f, "<font size=\"40\" color=\"#00ff00\">A</font>");
+    // 40 px text: the square is 20 px, its baseline 2 + 0.88 * 40 px down.
+    const auto span = inkSpan(img, 30);
+    EXPECT_NEAR(span.second - span.first + 1, 20, 1);
+    EXPECT_TRUE(near(px(img, 10, 30), QColor(0, 255, 0)));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QImage>
+#include <QString>
 
 namespace yx::render {
 
@@ -15,10 +16,15 @@ struct CompiledFont;
 using BitmapLookup = std::function<const QImage*(uint16_t id)>;
 // Returns the compiled font for a character id, or nullptr when there is none.
 using FontLookup = std::function<const CompiledFont*(uint16_t id)>;
+// Returns the movie's embedded font with this name and style, or nullptr (HTML text names
+// fonts; Flash matches the name and the bold/italic flags).
+using FontByNameLookup =
+    std::function<const CompiledFont*(const QString& name, bool bold, bool italic)>;
 
 struct RenderContext {
     BitmapLookup bitmaps; // may be empty: bitmap fills then draw as nothing
     FontLookup fonts;     // may be empty: text then draws as nothing
+    FontByNameLookup fontsByName; // may be empty: HTML styles then use the field's font
     // Device pixels per stage pixel (the "show all" zoom). Strokes marked non-scaling keep
     // their width in stage pixels times this, whatever the object's own transform.
     double stageScale = 1.0;

@@ -1,23 +1,17 @@
 #include "engine/render/Text.h"
 
-#include <cmath>
-
-#include <QFont>
 #include <QFontMetricsF>
-#include <QRegularExpression>
 
 #include "engine/format/Strings.h"
 #include "engine/render/Paint.h"
 #include "engine/render/Shape.h"
+#include "engine/render/TextGlyphs.h"
 
 namespace yx::render {
 
-namespace {
+namespace detail {
 
-// Device fonts are outlined at this pixel size (one em) and scaled to the text height.
-constexpr int kDeviceEm = 1024;
-
-QFont deviceFont(const CompiledFont& font) {
+QFont deviceQFont(const CompiledFont& font) {
     QString family = font.name;
     QFont f;
     if (family == "_sans" || family.isEmpty()) {
@@ -42,21 +36,19 @@ QFont deviceFont(const CompiledFont& font) {
     return f;
 }
 
+namespace {
+
 const QPainterPath& deviceGlyph(const CompiledFont& font, char32_t ch) {
     auto it = font.deviceGlyphs.find(ch);
     if (it == font.deviceGlyphs.end()) {
         QPainterPath path;
-        path.addText(0, 0, deviceFont(font), QString::fromUcs4(&ch, 1));
+        path.addText(0, 0, deviceQFont(font), QString::fromUcs4(&ch, 1));
         it = font.deviceGlyphs.emplace(ch, std::move(path)).first;
     }
     return it->second;
 }
 
-// Where a character of a font is found: an embedded glyph, or a device-font outline.
-struct GlyphRef {
-    const QPainterPath* path = nullptr;
-    double unitsPerEm = 1024;
-};
+} // namespace
 
 GlyphRef glyphByIndex(const CompiledFont& font, uint32_t index) {
     if (font.hasGlyphs())
@@ -65,6 +57,47 @@ GlyphRef glyphByIndex(const CompiledFont& font, uint32_t index) {
     if (index < font.codes.size())
         return {&deviceGlyph(font, font.codes[index]), double(kDeviceEm)};
     return {};
+}
+
+CharGlyph glyphForChar(const CompiledFont& font, char32_t ch) {
+    if (font.hasGlyphs()) {
+        if (font.glyphIndex.empty())
+            for (size_t i = 0; i < font.codes.size() && i < font.glyphs.size(); ++i)
+                font.glyphIndex.emplace(font.codes[i], uint32_t(i));
+        const auto it = font.glyphIndex.find(ch);
+        if (it == font.glyphIndex.end())
+            return {};
+        const uint32_t i = it->second;
+        double advance;
+        if (i < font.advances.size())
+            advance = font.advances[i];
+        else // no layout: the outline's extent stands in for the advance
+            advance = std::max(0.0, font.glyphs[i].boundingRect().right());
+        return {{&font.glyphs[i], font.emSize}, advance / font.emSize};
+    }
+    auto it = font.deviceAdvances.find(ch);
+    if (it == font.deviceAdvances.end()) {
+        const QFontMetricsF metrics(deviceQFont(font));
+        it = font.deviceAdvances
+                 .emplace(ch, metrics.horizontalAdvance(QString::fromUcs4(&ch, 1)) / kDeviceEm)
+                 .first;
+    }
+    return {{&deviceGlyph(font, ch), double(kDeviceEm)}, it->second};
+}
+
+EmMetrics metricsOf(const CompiledFont& font) {
+    if (font.hasGlyphs()) {
+        if (font.ascent + font.descent <= 0)
+            return {};
+        return {font.ascent / font.emSize, font.descent / font.emSize, font.leading / font.emSize};
+    }
+    if (!font.deviceMetricsKnown) {
+        const QFontMetricsF metrics(deviceQFont(font));
+        font.deviceAscent = metrics.ascent();
+        font.deviceDescent = metrics.descent();
+        font.deviceMetricsKnown = true;
+    }
+    return {font.deviceAscent / kDeviceEm, font.deviceDescent / kDeviceEm, 0};
 }
 
 void fillGlyph(QPainter& painter, const GlyphRef& g, double height, QPointF origin,
@@ -76,7 +109,7 @@ void fillGlyph(QPainter& painter, const GlyphRef& g, double height, QPointF orig
     painter.fillPath(*g.path, brush);
 }
 
-} // namespace
+} // namespace detail
 
 CompiledFont compileFont(const format::DefineFont& font, const format::DefineFontInfo* info,
                          uint8_t swfVersion) {
@@ -101,6 +134,14 @@ CompiledFont compileFont(const format::DefineFont& font, const format::DefineFon
     return out;
 }
 
+CompiledFont deviceFontNamed(const QString& name, bool bold, bool italic) {
+    CompiledFont f;
+    f.name = name;
+    f.bold = bold;
+    f.italic = italic;
+    return f;
+}
+
 void drawText(QPainter& painter, const format::DefineText& text, const QTransform& toDevice,
               const ColorTransform& color, const RenderContext& context) {
     const QTransform textToDevice = detail::toQTransform(text.matrix) * toDevice;
@@ -122,153 +163,10 @@ void drawText(QPainter& painter, const format::DefineText& text, const QTransfor
             y = *record.yOffset;
         for (const auto& glyph : record.glyphs) {
             if (font && brush.color().alpha() > 0)
-                fillGlyph(painter, glyphByIndex(*font, glyph.index), height, QPointF(x, y),
-                          textToDevice, brush);
+                detail::fillGlyph(painter, detail::glyphByIndex(*font, glyph.index), height,
+                                  QPointF(x, y), textToDevice, brush);
             x += glyph.advance;
         }
-    }
-    painter.restore();
-}
-
-namespace {
-
-QString plainFromHtml(QString html) {
-    static const QRegularExpression breaks(QStringLiteral("<\\s*(br|/p|/li)\\b[^>]*>"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    html.replace(breaks, QStringLiteral("\n"));
-    html.remove(tags);
-    if (html.endsWith('\n'))
-        html.chop(1);
-    html.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"")
-        .replace("&apos;", "'").replace("&nbsp;", QString(QChar(0xA0))).replace("&amp;", "&");
-    return html;
-}
-
-// One laid-out character of an edit text field.
-struct Placed {
-    GlyphRef glyph;
-    double x;
-};
-
-} // namespace
-
-void drawEditText(QPainter& painter, const format::DefineEditText& field, const QString& content,
-                  const QTransform& toDevice, const ColorTransform& color,
-                  const RenderContext& context) {
-    const QRectF bounds(QPointF(field.bounds.xMin, field.bounds.yMin),
-                        QPointF(field.bounds.xMax, field.bounds.yMax));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, context.antialias);
-    if (field.border) {
-        painter.setTransform(toDevice);
-        painter.fillRect(bounds, color.apply(format::RGBA{255, 255, 255, 255}));
-        QPen pen(color.apply(format::RGBA{0, 0, 0, 255}), 0);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(bounds.adjusted(10, 10, -10, -10));
-    }
-    const CompiledFont* font =
-        field.hasFont && context.fonts ? context.fonts(field.fontId) : nullptr;
-    CompiledFont fallback; // a field with no usable font shows a device sans font
-    const bool useGlyphs = font && font->hasGlyphs() && field.useOutlines;
-    if (!font || (font->hasGlyphs() && !useGlyphs)) {
-        if (font) {
-            fallback.name = font->name;
-            fallback.bold = font->bold;
-            fallback.italic = font->italic;
-        }
-        font = &fallback;
-    }
-    const double height = field.fontHeight;
-    QString text = field.html ? plainFromHtml(content) : content;
-    text.replace("\r\n", "\n").replace('\r', '\n');
-    if (field.password)
-        text = QString(text.size(), '*');
-
-    double ascent, descent;
-    QFontMetricsF metrics(deviceFont(*font));
-    if (useGlyphs && font->ascent + font->descent > 0) {
-        ascent = font->ascent * height / font->emSize;
-        descent = font->descent * height / font->emSize;
-    } else {
-        ascent = metrics.ascent() * height / kDeviceEm;
-        descent = metrics.descent() * height / kDeviceEm;
-    }
-    const double leading = field.leading;
-    constexpr double gutter = 40; // 2 pixels around the text
-    const double left = bounds.left() + gutter + field.leftMargin;
-    const double right = bounds.right() - gutter - field.rightMargin;
-
-    auto charGlyph = [&](QChar ch, double& advance) -> GlyphRef {
-        if (useGlyphs) {
-            for (size_t i = 0; i < font->codes.size(); ++i)
-                if (font->codes[i] == ch.unicode()) {
-                    const double units = i < font->advances.size() ? font->advances[i] : 0;
-                    advance = units * height / font->emSize;
-                    return {&font->glyphs[i], font->emSize};
-                }
-            advance = 0;
-            return {};
-        }
-        advance = metrics.horizontalAdvance(ch) * height / kDeviceEm;
-        return {&deviceGlyph(*font, ch.unicode()), double(kDeviceEm)};
-    };
-
-    // Lay out lines, wrapping at spaces when the field wraps.
-    std::vector<std::vector<Placed>> lines;
-    std::vector<double> widths;
-    for (const QString& paragraph : text.split('\n')) {
-        std::vector<Placed> line;
-        double x = 0;
-        int lastSpace = -1;
-        for (QChar ch : paragraph) {
-            double advance = 0;
-            const GlyphRef g = charGlyph(ch, advance);
-            if (field.wordWrap && field.multiline && x + advance > right - left && !line.empty() &&
-                !ch.isSpace()) {
-                const size_t cut = lastSpace >= 0 ? size_t(lastSpace) : line.size();
-                const double headWidth = cut < line.size() ? line[cut].x : x;
-                std::vector<Placed> rest;
-                if (cut < line.size())
-                    rest.assign(line.begin() + cut + 1, line.end());
-                line.resize(cut);
-                lines.push_back(std::move(line));
-                widths.push_back(headWidth);
-                const double shift = rest.empty() ? x : rest.front().x;
-                for (Placed& p : rest)
-                    p.x -= shift;
-                line = std::move(rest);
-                x -= shift;
-                lastSpace = -1;
-            }
-            if (ch.isSpace())
-                lastSpace = int(line.size());
-            line.push_back({g, x});
-            x += advance;
-        }
-        widths.push_back(x);
-        lines.push_back(std::move(line));
-    }
-
-    const QBrush brush(context.clipLayer ? QColor(Qt::black) : color.apply(field.textColor));
-    painter.setTransform(toDevice);
-    painter.setClipRect(bounds);
-    double baseline = bounds.top() + gutter + ascent;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        double x = left;
-        const double free = (right - left) - widths[i];
-        if (field.hasLayout && field.align == uint8_t(format::TextAlign::Right))
-            x += free;
-        else if (field.hasLayout && field.align == uint8_t(format::TextAlign::Center))
-            x += free / 2;
-        if (i == 0)
-            x += field.indent;
-        for (const Placed& p : lines[i])
-            fillGlyph(painter, p.glyph, height, QPointF(x + p.x, baseline), toDevice, brush);
-        baseline += ascent + descent + leading;
-        if (!field.multiline)
-            break;
     }
     painter.restore();
 }

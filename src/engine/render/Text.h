@@ -29,7 +29,17 @@ struct CompiledFont {
 
     // Device-font outlines made on first use, by character.
     mutable std::unordered_map<char32_t, QPainterPath> deviceGlyphs;
+    // Glyph index by character code, built on first use.
+    mutable std::unordered_map<char32_t, uint32_t> glyphIndex;
+    // Device-font advances (em units) by character, and ascent/descent once measured.
+    mutable std::unordered_map<char32_t, double> deviceAdvances;
+    mutable bool deviceMetricsKnown = false;
+    mutable double deviceAscent = 0, deviceDescent = 0;
 };
+
+// A device font (no glyphs of its own) by name and style, e.g. for HTML text naming a font
+// the movie does not embed. "_sans", "_serif" and "_typewriter" map to installed families.
+CompiledFont deviceFontNamed(const QString& name, bool bold, bool italic);
 
 // `info` (DefineFontInfo for DefineFont 1) supplies the name, style and code table when given.
 CompiledFont compileFont(const format::DefineFont& font, const format::DefineFontInfo* info,
@@ -40,11 +50,26 @@ CompiledFont compileFont(const format::DefineFont& font, const format::DefineFon
 void drawText(QPainter& painter, const format::DefineText& text, const QTransform& toDevice,
               const ColorTransform& color, const RenderContext& context);
 
-// A DefineEditText field showing `content` (plain text; line breaks as \r or \n), drawn with
-// the field's font (embedded glyphs when the field uses outlines, otherwise a device font),
-// colour, alignment, margins, border and background.
+// What scripts can change about a text field's box (TextField.border, borderColor,
+// background, backgroundColor); by default the field's border flag turns on a black border
+// over a white background.
+struct FieldLook {
+    bool border = false, background = false;
+    format::RGBA borderColor{0, 0, 0, 255}, backgroundColor{255, 255, 255, 255};
+    static FieldLook of(const format::DefineEditText& field);
+};
+
+// A DefineEditText field showing `content`: plain text (line breaks as \r or \n), or the
+// field's HTML when field.html is set (<p align>, <br>, <b>, <i>, <u>, <font face size color
+// letterSpacing>, <textformat>, <li>, entities). Text is drawn with the field's font or the
+// fonts the HTML names (embedded glyphs when the field uses outlines, found through
+// context.fontsByName; otherwise device fonts), wrapped, aligned, with margins and leading,
+// inside the field's 2-pixel gutter and clipped to its bounds.
 void drawEditText(QPainter& painter, const format::DefineEditText& field, const QString& content,
                   const QTransform& toDevice, const ColorTransform& color,
                   const RenderContext& context);
+void drawEditText(QPainter& painter, const format::DefineEditText& field, const QString& content,
+                  const QTransform& toDevice, const ColorTransform& color,
+                  const RenderContext& context, const FieldLook& look);
 
 } // namespace yx::render
