@@ -21,6 +21,13 @@ void installGlobals(Vm& vm);
 void installError(Vm& vm);
 void installBroadcaster(Vm& vm);
 void installMovieClip(Vm& vm);
+void installGeom(Vm& vm);
+
+// A native getter/setter pair on an object (setter may be null).
+void defineAccessor(Vm& vm, Object* o, std::string_view name, NativeFn getter, NativeFn setter,
+                    uint32_t attrs = Attr::DontEnum);
+// _global.<path> package objects ("flash.geom"), created as needed.
+Object* packageObject(Vm& vm, std::string_view path, uint32_t attrs);
 
 // Helpers for natives.
 inline bool argIsFunction(const Value& v) {

@@ -119,6 +119,8 @@ public:
 bool isCallable(const Value& v);
 bool abstractEquals(Vm& vm, const Value& a, const Value& b);
 bool strictEquals(const Value& a, const Value& b);
+// The + of ActionScript 2 (Add2): concatenates when either side is a string.
+Value addValues(Vm& vm, const Value& a, const Value& b);
 // a < b: true, false, or undefined (NaN involved) as the Less2 action defines it.
 Value abstractLess(Vm& vm, const Value& a, const Value& b);
 Function* makeFunction(Exec& x, std::string name, std::vector<Param> params, size_t bodyStart,

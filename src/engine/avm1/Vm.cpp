@@ -133,6 +133,10 @@ void Vm::collectGarbage() {
         t.mark(o);
     t.mark(objectCtor);
     t.mark(arrayCtor);
+    t.mark(pointCtor);
+    t.mark(rectangleCtor);
+    t.mark(matrixCtor);
+    for (Object* o : builtinRoots) t.mark(o);
     for (auto& [d, o] : clips_) t.mark(o);
     for (auto& [o, n] : roots_) t.mark(o);
     for (auto& [id, tm] : timers) {

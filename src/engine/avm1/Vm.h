@@ -143,6 +143,11 @@ public:
     Object* asBroadcaster = nullptr;
     Function* objectCtor = nullptr;
     Function* arrayCtor = nullptr;
+    Function* pointCtor = nullptr;
+    Function* rectangleCtor = nullptr;
+    Function* matrixCtor = nullptr;
+    // Further built-in objects kept alive whatever scripts do to the globals.
+    std::vector<Object*> builtinRoots;
 
     Object* newObject();
     Object* newArray(std::span<const Value> items = {});

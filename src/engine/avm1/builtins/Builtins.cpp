@@ -42,6 +42,32 @@ std::vector<Value> arrayItems(Vm& vm, Object* a) {
     return out;
 }
 
+void defineAccessor(Vm& vm, Object* o, std::string_view name, NativeFn getter, NativeFn setter,
+                    uint32_t attrs) {
+    Property& p = o->defineOwn(name, Value(), attrs);
+    p.getter = vm.newNative(getter);
+    p.setter = setter ? vm.newNative(setter) : nullptr;
+}
+
+Object* packageObject(Vm& vm, std::string_view path, uint32_t attrs) {
+    Object* cur = vm.global;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t e = path.find('.', start);
+        if (e == std::string_view::npos) e = path.size();
+        std::string part(path.substr(start, e - start));
+        Property* p = cur->findOwn(part, true);
+        Object* next = p ? p->value.asObject() : nullptr;
+        if (!next) {
+            next = vm.newObject();
+            cur->defineOwn(part, next, cur == vm.global ? attrs : Attr::DontEnum);
+        }
+        cur = next;
+        start = e + 1;
+    }
+    return cur;
+}
+
 void installBuiltins(Vm& vm) {
     vm.objectProto = vm.make<Object>(nullptr);
     vm.objectProto->deleteProtoSlot(); // the root of every chain has no __proto__
@@ -59,6 +85,7 @@ void installBuiltins(Vm& vm) {
     installGlobals(vm);
     installBroadcaster(vm);
     installMovieClip(vm);
+    installGeom(vm);
 }
 
 } // namespace yx::avm1

@@ -64,6 +64,20 @@ bool abstractEquals(Vm& vm, const Value& a, const Value& b) {
     return false;
 }
 
+Value addValues(Vm& vm, const Value& a, const Value& b) {
+    Value pb = vm.toPrimitive(b);
+    Value pa = vm.toPrimitive(a);
+    // When valueOf gave an object back, the original operand is converted again.
+    const Value& ca = pa.isObject() ? a : pa;
+    const Value& cb = pb.isObject() ? b : pb;
+    if (pa.isString() || pb.isString()) {
+        std::string sa = vm.toString(ca);
+        return sa + vm.toString(cb);
+    }
+    double na = vm.toNumber(ca);
+    return na + vm.toNumber(cb);
+}
+
 Value abstractLess(Vm& vm, const Value& a, const Value& b) {
     // An operand that stays an object ends the comparison: a display object gives
     // undefined, any other object false (the second operand is then not converted).
@@ -157,18 +171,7 @@ void opNot(Exec& x, const uint8_t*, size_t) {
 
 void opAdd2(Exec& x, const uint8_t*, size_t) {
     Value b = x.pop(), a = x.pop();
-    Value pb = x.vm.toPrimitive(b);
-    Value pa = x.vm.toPrimitive(a);
-    // When valueOf gave an object back, the original operand is converted again.
-    const Value& ca = pa.isObject() ? a : pa;
-    const Value& cb = pb.isObject() ? b : pb;
-    if (pa.isString() || pb.isString()) {
-        std::string sa = x.vm.toString(ca);
-        x.push(sa + x.vm.toString(cb));
-        return;
-    }
-    double na = x.vm.toNumber(ca);
-    x.push(na + x.vm.toNumber(cb));
+    x.push(addValues(x.vm, a, b));
 }
 
 void opLess2(Exec& x, const uint8_t*, size_t) {

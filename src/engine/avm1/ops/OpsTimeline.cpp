@@ -124,7 +124,8 @@ Object* clipFromValue(Exec& x, const Value& v) {
 void opGetProperty(Exec& x, const uint8_t*, size_t) {
     Value index = x.pop();
     Value target = x.pop();
-    int i = x.vm.toInteger(index);
+    const double d = x.vm.toNumber(index); // NaN names no property
+    int i = std::isnan(d) ? -1 : clampToInt(d);
     Object* o = clipFromValue(x, target);
     if (!o || i < 0 || i >= kPropCount) {
         x.push(Value());
@@ -137,7 +138,8 @@ void opSetProperty(Exec& x, const uint8_t*, size_t) {
     Value v = x.pop();
     Value index = x.pop();
     Value target = x.pop();
-    int i = x.vm.toInteger(index);
+    const double d = x.vm.toNumber(index); // NaN names no property
+    int i = std::isnan(d) ? -1 : clampToInt(d);
     Object* o = clipFromValue(x, target);
     if (!o || i < 0 || i >= kPropCount) return;
     x.vm.setMember(o, displayPropertyName(i), v);
