@@ -115,6 +115,26 @@ TEST(Filters, BlurSpreadsAndKeepsCoverage) {
     EXPECT_NEAR(total, 100 * 255, 100 * 255 / 20);
 }
 
+TEST(Filters, BlurIsABoxOfTheGivenWidthWithPartialEnds) {
+    // A one-pixel vertical line: blur 2 covers the pixel and half of each neighbour.
+    QImage img = blank(9, 3);
+    for (int y = 0; y < 3; ++y)
+        img.setPixel(4, y, qRgb(0, 0, 0));
+    applyFilters(img, {BlurFilter{2, 0, 1}}, 1);
+    EXPECT_NEAR(px(img, 3, 1).alpha(), 64, 1);
+    EXPECT_NEAR(px(img, 4, 1).alpha(), 128, 1);
+    EXPECT_NEAR(px(img, 5, 1).alpha(), 64, 1);
+    EXPECT_EQ(px(img, 2, 1).alpha(), 0);
+    // The stage zoom scales the blur: 2 at scale 2.5 is a box of 5 whole pixels.
+    QImage scaled = blank(9, 3);
+    for (int y = 0; y < 3; ++y)
+        scaled.setPixel(4, y, qRgb(0, 0, 0));
+    applyFilters(scaled, {BlurFilter{2, 0, 1}}, 2.5);
+    for (int x = 2; x <= 6; ++x)
+        EXPECT_NEAR(px(scaled, x, 1).alpha(), 51, 1) << x;
+    EXPECT_EQ(px(scaled, 1, 1).alpha(), 0);
+}
+
 TEST(Filters, BlurOfOneOrLessDoesNothing) {
     QImage img = block(Qt::black);
     applyFilters(img, {BlurFilter{1, 1, 3}}, 1);

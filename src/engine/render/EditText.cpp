@@ -167,9 +167,11 @@ void drawBox(QPainter& painter, const QRectF& bounds, const QTransform& toDevice
         if (look.background)
             painter.fillRect(QRect(l, t, rr - l + 1, b - t + 1), fill);
         if (look.border) {
-            painter.setPen(QPen(edge, 0));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRect(l, t, rr - l, b - t));
+            // Flash leaves out the bottom-right corner pixel.
+            painter.fillRect(QRect(l, t, rr - l + 1, 1), edge);
+            painter.fillRect(QRect(l, t, 1, b - t + 1), edge);
+            painter.fillRect(QRect(rr, t, 1, b - t), edge);
+            painter.fillRect(QRect(l, b, rr - l, 1), edge);
         }
     } else {
         painter.setTransform(toDevice);

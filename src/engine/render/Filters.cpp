@@ -32,47 +32,56 @@ Plane alphaOf(const QImage& img) {
     return p;
 }
 
-// Box width in device pixels for a blur amount; Flash treats 1 as no blur.
-int boxRadius(double blur, double scale) {
-    const double px = blur * scale;
-    return px <= 1.0 ? 0 : int(px / 2);
+// A box of `blur` pixels centred on each pixel: whole pixels inside it weigh 1/blur, the two
+// pixels it reaches into weigh the part they overlap. A blur of 1 or less changes nothing.
+struct Box {
+    int m = -1;               // whole pixels each side of the centre (-1: no blur)
+    float whole = 1, edge = 0; // weights of whole pixels and of the two partial ones
+    int reach() const { return m < 0 ? 0 : (edge > 0 ? m + 1 : m); }
+};
+
+Box boxFor(double blur, double scale) {
+    const double w = blur * scale;
+    Box b;
+    if (!(w > 1.0))
+        return b;
+    const double r = w / 2;
+    b.m = int(std::floor(r - 0.5));
+    b.whole = float(1 / w);
+    b.edge = float((r - (b.m + 0.5)) / w);
+    return b;
 }
 
 // One box pass along a line of `n` values with stride `step`; `tmp` is scratch.
-template <class T>
-void boxLine(T* data, int n, size_t step, int r, std::vector<T>& tmp) {
+void boxLine(float* data, int n, size_t step, const Box& box, std::vector<float>& tmp) {
     tmp.resize(size_t(n));
-    const float norm = 1.f / float(2 * r + 1);
+    auto at = [&](int i) { return i >= 0 && i < n ? data[size_t(i) * step] : 0.f; };
+    const int m = box.m;
     float sum = 0;
-    for (int i = -r; i <= r; ++i)
-        if (i >= 0 && i < n)
-            sum += float(data[size_t(i) * step]);
+    for (int i = -m; i <= m; ++i)
+        sum += at(i);
     for (int i = 0; i < n; ++i) {
-        tmp[size_t(i)] = T(sum * norm);
-        const int out = i - r, in = i + r + 1;
-        if (out >= 0)
-            sum -= float(data[size_t(out) * step]);
-        if (in < n)
-            sum += float(data[size_t(in) * step]);
+        tmp[size_t(i)] = sum * box.whole + (at(i - m - 1) + at(i + m + 1)) * box.edge;
+        sum += at(i + m + 1) - at(i - m);
     }
     for (int i = 0; i < n; ++i)
         data[size_t(i) * step] = tmp[size_t(i)];
 }
 
-void blurPlane(Plane& p, int rx, int ry, int passes) {
+void blurPlane(Plane& p, const Box& bx, const Box& by, int passes) {
     std::vector<float> tmp;
     for (int pass = 0; pass < passes; ++pass) {
-        if (rx > 0)
+        if (bx.m >= 0)
             for (int y = 0; y < p.h; ++y)
-                boxLine(&p.v[size_t(y) * size_t(p.w)], p.w, 1, rx, tmp);
-        if (ry > 0)
+                boxLine(&p.v[size_t(y) * size_t(p.w)], p.w, 1, bx, tmp);
+        if (by.m >= 0)
             for (int x = 0; x < p.w; ++x)
-                boxLine(&p.v[size_t(x)], p.h, size_t(p.w), ry, tmp);
+                boxLine(&p.v[size_t(x)], p.h, size_t(p.w), by, tmp);
     }
 }
 
-void blurImage(QImage& img, int rx, int ry, int passes) {
-    if (rx <= 0 && ry <= 0)
+void blurImage(QImage& img, const Box& bx, const Box& by, int passes) {
+    if (bx.m < 0 && by.m < 0)
         return;
     for (int c = 0; c < 4; ++c) {
         Plane p(img.width(), img.height());
@@ -81,7 +90,7 @@ void blurImage(QImage& img, int rx, int ry, int passes) {
             for (int x = 0; x < img.width(); ++x)
                 p.at(x, y) = float(px[x] >> (8 * c) & 0xFF);
         }
-        blurPlane(p, rx, ry, passes);
+        blurPlane(p, bx, by, passes);
         for (int y = 0; y < img.height(); ++y) {
             auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
             for (int x = 0; x < img.width(); ++x) {
@@ -170,7 +179,7 @@ void applyGlow(QImage& img, const EffectParams& e, const Ramp& ramp, double scal
     if (e.inner)
         for (float& v : a.v)
             v = 1.f - v;
-    blurPlane(a, boxRadius(e.blurX, scale), boxRadius(e.blurY, scale), std::max(1, e.passes));
+    blurPlane(a, boxFor(e.blurX, scale), boxFor(e.blurY, scale), std::max(1, e.passes));
     const int dx = int(std::lround(std::cos(e.angle) * e.distance * scale));
     const int dy = int(std::lround(std::sin(e.angle) * e.distance * scale));
     if (dx || dy)
@@ -201,7 +210,7 @@ void applyBevel(QImage& img, const EffectParams& e, const Ramp& highlight, const
                 const Ramp* gradient, double scale) {
     Plane a = alphaOf(img);
     const Plane src = a;
-    blurPlane(a, boxRadius(e.blurX, scale), boxRadius(e.blurY, scale), std::max(1, e.passes));
+    blurPlane(a, boxFor(e.blurX, scale), boxFor(e.blurY, scale), std::max(1, e.passes));
     const int dx = int(std::lround(std::cos(e.angle) * e.distance * scale));
     const int dy = int(std::lround(std::sin(e.angle) * e.distance * scale));
     const Plane lit = shifted(a, dx, dy), dark = shifted(a, -dx, -dy);
@@ -228,8 +237,8 @@ void applyBevel(QImage& img, const EffectParams& e, const Ramp& highlight, const
                 effect = over(highlight.at(0, hl), shadow.at(0, sh));
             }
             const uint32_t object = px[x];
-            if (e.knockout)
-                px[x] = scaled(effect, e.inner ? 1.f : 1.f - s);
+            if (e.knockout) // the effect alone, already limited to its side of the edge
+                px[x] = effect;
             else if (e.inner || e.onTop)
                 px[x] = e.compositeSource ? over(effect, object) : effect;
             else
@@ -333,8 +342,8 @@ struct Margins {
                    bool inner) const {
         if (inner)
             return {};
-        const int rx = boxRadius(bx, scale) * std::max(1, passes);
-        const int ry = boxRadius(by, scale) * std::max(1, passes);
+        const int rx = boxFor(bx, scale).reach() * std::max(1, passes);
+        const int ry = boxFor(by, scale).reach() * std::max(1, passes);
         const int dx = int(std::ceil(std::cos(angle) * distance * scale));
         const int dy = int(std::ceil(std::sin(angle) * distance * scale));
         return QMargins(rx + std::max(0, -dx), ry + std::max(0, -dy), rx + std::max(0, dx),
@@ -347,7 +356,7 @@ struct Apply {
     double scale;
     static Ramp solid(const format::RGBA& c) { return Ramp{{c}, {0}}; }
     void operator()(const format::BlurFilter& f) const {
-        blurImage(img, boxRadius(f.blurX, scale), boxRadius(f.blurY, scale),
+        blurImage(img, boxFor(f.blurX, scale), boxFor(f.blurY, scale),
                   std::max<int>(1, f.passes));
     }
     void operator()(const format::DropShadowFilter& f) const {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/player/Button.h"
@@ -36,6 +37,33 @@ struct Cache final : player::CharacterCache {
 };
 
 constexpr size_t kMorphRatiosKept = 64;
+
+// What the walk keeps with a player between frames: the last stage image, reused while
+// nothing on the display list changed, and the finished layers of filtered or blended
+// objects, reused while their own subtree and placement stay the same.
+struct StageCache final : player::CharacterCache {
+    struct Key {
+        uint64_t root = 0, version = 0;
+        QRectF stage;
+        QRect clip;
+        uint32_t background = 0;
+        bool antialias = true;
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
+    QImage image;
+    bool valid = false;
+
+    struct Layer {
+        uint64_t version = 0;
+        player::Matrix m;
+        player::ColorTransform cx;
+        QRect area;
+        QImage image;
+        bool used = false;
+    };
+    std::unordered_map<uint64_t, Layer> layers; // by object serial
+};
 
 Cache& cacheOf(const Character& c) {
     if (!c.cache) c.cache = std::make_unique<Cache>();
@@ -108,8 +136,9 @@ struct Surface {
 
 class StageWalk {
 public:
-    StageWalk(const player::Player& player, const QTransform& stageToDevice, double scale)
-        : player_(player), stageToDevice_(stageToDevice), scale_(scale) {
+    StageWalk(const player::Player& player, const QTransform& stageToDevice, double scale,
+              StageCache& cache)
+        : player_(player), stageToDevice_(stageToDevice), scale_(scale), cache_(cache) {
         const player::Library& lib = player.library();
         uint8_t version = uint8_t(player.stage().version);
         ctx_.bitmaps = [&lib](uint16_t id) -> const QImage* {
@@ -144,6 +173,7 @@ private:
     const player::Player& player_;
     QTransform stageToDevice_;
     double scale_;
+    StageCache& cache_;
     RenderContext ctx_;
 };
 
@@ -244,6 +274,18 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
     if (obj.blendMode() == format::BlendMode::Layer || needsLayer(obj.blendMode()))
         area = area.intersected(QRect(s.origin, s.image->size()));
     if (area.isEmpty()) return;
+    const QPoint at = area.topLeft() - s.origin;
+    // A finished layer from an earlier frame serves while nothing about the object changed
+    // (a script mask may move on its own, so masked objects are always drawn afresh).
+    auto cached = cache_.layers.find(obj.serial());
+    if (!obj.maskObject() && cached != cache_.layers.end() && cached->second.version == obj.version() &&
+        cached->second.m == m && cached->second.cx == cx && cached->second.area == area) {
+        cached->second.used = true;
+        s.painter->end();
+        compositeLayer(*s.image, cached->second.image, at, obj.blendMode());
+        s.painter->begin(s.image);
+        return;
+    }
     QImage layer = newLayer(area.size());
     {
         QPainter p(&layer);
@@ -251,6 +293,8 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
         drawContent(obj, m, cx, ls);
     }
     if (!obj.filters().empty()) applyFilters(layer, obj.filters(), scale_);
+    if (!obj.maskObject())
+        cache_.layers[obj.serial()] = {obj.version(), m, cx, area, layer, true};
     if (const DisplayObject* maskObj = obj.maskObject()) {
         QImage maskImage = newLayer(area.size());
         QPainter p(&maskImage);
@@ -261,7 +305,7 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
         applyMask(layer, maskImage);
     }
     s.painter->end();
-    compositeLayer(*s.image, layer, area.topLeft() - s.origin, obj.blendMode());
+    compositeLayer(*s.image, layer, at, obj.blendMode());
     s.painter->begin(s.image);
 }
 
@@ -336,12 +380,27 @@ void renderStage(const player::Player& player, QPainter& painter, const QRect& v
     const QTransform stageToDevice = QTransform::fromTranslate(-stage.xMinTwips, -stage.yMinTwips) *
                                      QTransform::fromScale(scale / 20.0, scale / 20.0) *
                                      QTransform::fromTranslate(stageRect.x(), stageRect.y());
-    StageWalk walk(player, stageToDevice, scale);
     const QRect clip = stageRect.toAlignedRect().intersected(viewport);
     if (clip.isEmpty()) {
         painter.restore();
         return;
     }
+    auto* cache = dynamic_cast<StageCache*>(player.drawCache());
+    if (!cache) {
+        auto fresh = std::make_unique<StageCache>();
+        cache = fresh.get();
+        player.setDrawCache(std::move(fresh));
+    }
+    const StageCache::Key key{root->serial(), root->version(), stageRect, clip, bg,
+                              player.quality() != player::Quality::Low};
+    if (cache->valid && cache->key == key) {
+        painter.drawImage(clip.topLeft(), cache->image);
+        painter.restore();
+        return;
+    }
+    if (cache->key.stage != key.stage || cache->key.antialias != key.antialias) cache->layers.clear();
+    for (auto& [serial, layer] : cache->layers) layer.used = false;
+    StageWalk walk(player, stageToDevice, scale, *cache);
     // The stage is drawn into an image of its own, where layers can be composited, then
     // laid over the background.
     // The background is part of the stage image: blend modes combine with it.
@@ -354,6 +413,10 @@ void renderStage(const player::Player& player, QPainter& painter, const QRect& v
     }
     painter.drawImage(clip.topLeft(), image);
     painter.restore();
+    std::erase_if(cache->layers, [](const auto& entry) { return !entry.second.used; });
+    cache->key = key;
+    cache->image = std::move(image);
+    cache->valid = true;
 }
 
 } // namespace yx::render
