@@ -131,5 +131,37 @@ TEST(StageRender, InvisibleObjectsAreNotDrawn) {
     EXPECT_EQ(at(render(p), 100, 100), 0xFFFFFFu);
 }
 
+// The walk keeps the last picture and finished layers while nothing changed: every kind of
+// change below must still show on the next render.
+TEST(StageRender, EveryChangeShowsOnTheNextRender) {
+    PlaceObject blurred = place(2, 10);
+    blurred.version = 3;
+    blurred.filters = std::vector<Filter>{BlurFilter{2, 2, 1}};
+    Player p;
+    loaded(p, {rectShape(1, 0, 0, 40, 40, {255, 0, 0}), sprite(10, {{place(1, 1, 100, 0)}})},
+           {{place(1, 1), blurred}});
+    MovieClip& root = *p.root();
+    EXPECT_EQ(at(render(p), 20, 20), 0xFF0000u);
+    EXPECT_EQ(at(render(p), 20, 20), 0xFF0000u) << "the same picture again";
+    root.childAtDepth(1)->setX(50);
+    EXPECT_EQ(at(render(p), 20, 20), 0xFFFFFFu) << "moved away";
+    ColorTransform green;
+    green.rMul = 0;
+    green.gAdd = 255;
+    root.childAtDepth(1)->setColorTransform(green);
+    EXPECT_EQ(at(render(p), 70, 20), 0x00FF00u);
+    // Inside the filtered sprite: its cached layer must not hide the change.
+    EXPECT_EQ(at(render(p), 120, 20), 0xFF0000u);
+    DisplayObject* inner = root.childAtDepth(2)->asMovieClip()->childAtDepth(1);
+    inner->setY(100);
+    QImage moved = render(p);
+    EXPECT_EQ(at(moved, 120, 20), 0xFFFFFFu);
+    EXPECT_EQ(at(moved, 120, 120), 0xFF0000u);
+    root.removeChild(*root.childAtDepth(2));
+    EXPECT_EQ(at(render(p), 120, 120), 0xFFFFFFu);
+    p.setQuality(Quality::Low);
+    EXPECT_EQ(at(render(p), 70, 20), 0x00FF00u);
+}
+
 } // namespace
 } // namespace yx::player::testing

@@ -57,6 +57,7 @@ void Button::setState(ButtonState state) {
     if (built_ && state == state_) return;
     built_ = true;
     state_ = state;
+    changed();
     Runtime& rt = runtime();
     const ButtonDef& d = def();
     std::map<int, const format::ButtonRecord*> wanted;

@@ -53,9 +53,16 @@ const EditText* DisplayObject::asEditText() const {
 
 int DisplayObject::swfVersion() const { return rt_.swfVersion(); }
 
+void DisplayObject::changed() {
+    // Versions come from one counter, so an object never shows an old number again.
+    uint64_t v = rt_.nextVersion();
+    for (DisplayObject* o = this; o; o = o->parent_) o->version_ = v;
+}
+
 void DisplayObject::setMatrix(const Matrix& m) {
     matrix_ = m;
     updateCachedTransform();
+    changed();
 }
 
 void DisplayObject::setMaskObject(DisplayObject* mask) {
@@ -65,7 +72,9 @@ void DisplayObject::setMaskObject(DisplayObject* mask) {
     if (mask) {
         if (mask->maskedBy_) mask->maskedBy_->mask_ = nullptr;
         mask->maskedBy_ = this;
+        mask->changed();
     }
+    changed();
 }
 
 // Scale, rotation and skew are kept apart from the matrix so that setting one leaves the
@@ -99,12 +108,14 @@ void DisplayObject::setX(double px) {
     if (!std::isfinite(px)) return;
     matrix_.tx = std::round(px * 20);
     scriptTransformed_ = true;
+    changed();
 }
 
 void DisplayObject::setY(double px) {
     if (!std::isfinite(px)) return;
     matrix_.ty = std::round(px * 20);
     scriptTransformed_ = true;
+    changed();
 }
 
 double DisplayObject::rotation() const { return normalizeRadians(rotation_) * 180.0 / kPi; }
@@ -114,6 +125,7 @@ void DisplayObject::setXScale(double percent) {
     xScale_ = percent / 100.0;
     rebuildMatrix();
     scriptTransformed_ = true;
+    changed();
 }
 
 void DisplayObject::setYScale(double percent) {
@@ -121,6 +133,7 @@ void DisplayObject::setYScale(double percent) {
     yScale_ = percent / 100.0;
     rebuildMatrix();
     scriptTransformed_ = true;
+    changed();
 }
 
 void DisplayObject::setRotation(double degrees) {
@@ -128,17 +141,20 @@ void DisplayObject::setRotation(double degrees) {
     rotation_ = normalizeRadians(degrees * kPi / 180.0);
     rebuildMatrix();
     scriptTransformed_ = true;
+    changed();
 }
 
 void DisplayObject::setAlpha(double percent) {
     if (!std::isfinite(percent)) return;
     cxform_.aMul = percent / 100.0;
     scriptTransformed_ = true;
+    changed();
 }
 
 void DisplayObject::setScriptColorTransform(const ColorTransform& c) {
     cxform_ = c;
     scriptTransformed_ = true;
+    changed();
 }
 
 double DisplayObject::width() const { return matrix_.apply(localBounds()).width() / 20.0; }
@@ -150,6 +166,7 @@ void DisplayObject::setWidth(double px) {
     xScale_ *= px / w;
     rebuildMatrix();
     scriptTransformed_ = true;
+    changed();
 }
 
 void DisplayObject::setHeight(double px) {
@@ -158,6 +175,7 @@ void DisplayObject::setHeight(double px) {
     yScale_ *= px / h;
     rebuildMatrix();
     scriptTransformed_ = true;
+    changed();
 }
 
 Matrix DisplayObject::concatenatedMatrix() const {
@@ -209,6 +227,7 @@ void DisplayObject::applyPlace(const format::PlaceObject& p) {
     if (p.visible) visible_ = *p.visible != 0;
     if (p.backgroundColor) opaqueBackground_ = *p.backgroundColor;
     if (p.clipActions) clipActions_ = *p.clipActions;
+    changed();
 }
 
 Bounds Graphic::localBounds() const {

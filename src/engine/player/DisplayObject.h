@@ -46,7 +46,7 @@ public:
     const Character* character() const { return character_; }
     uint16_t characterId() const { return character_ ? character_->id : 0; }
     // Another character of the same kind (PlaceObject "replace" on shapes, morphs and text).
-    void setCharacter(const Character* c) { character_ = c; }
+    void setCharacter(const Character* c) { character_ = c; changed(); }
 
     // Tree.
     DisplayObject* parent() const { return parent_; }
@@ -55,6 +55,11 @@ public:
     void setName(std::string name) { name_ = std::move(name); }
     // Order of creation: every new object gets a larger number.
     uint64_t serial() const { return serial_; }
+    // Grows whenever this object or anything below it changes in a way that shows, so a
+    // drawing layer can keep what it drew while the number stays the same.
+    uint64_t version() const { return version_; }
+    // Marks this object (and so its ancestors) changed.
+    void changed();
     // Off the display list (removed by the timeline or by script); freed at the end of the frame.
     bool removed() const { return removed_; }
     int swfVersion() const;
@@ -64,21 +69,21 @@ public:
     const Matrix& matrix() const { return matrix_; }
     void setMatrix(const Matrix& m);
     const ColorTransform& colorTransform() const { return cxform_; }
-    void setColorTransform(const ColorTransform& c) { cxform_ = c; }
+    void setColorTransform(const ColorTransform& c) { cxform_ = c; changed(); }
     uint16_t ratio() const { return ratio_; }
-    void setRatio(uint16_t r) { ratio_ = r; }
+    void setRatio(uint16_t r) { ratio_ = r; changed(); }
     int clipDepth() const { return clipDepth_; } // 0: not a mask
-    void setClipDepth(int d) { clipDepth_ = d; }
+    void setClipDepth(int d) { clipDepth_ = d; changed(); }
     format::BlendMode blendMode() const { return blend_; }
-    void setBlendMode(format::BlendMode m) { blend_ = m; }
+    void setBlendMode(format::BlendMode m) { blend_ = m; changed(); }
     const std::vector<format::Filter>& filters() const { return filters_; }
-    void setFilters(std::vector<format::Filter> f) { filters_ = std::move(f); }
+    void setFilters(std::vector<format::Filter> f) { filters_ = std::move(f); changed(); }
     bool cacheAsBitmap() const { return cacheAsBitmap_; }
-    void setCacheAsBitmap(bool on) { cacheAsBitmap_ = on; }
+    void setCacheAsBitmap(bool on) { cacheAsBitmap_ = on; changed(); }
     const std::optional<format::RGBA>& opaqueBackground() const { return opaqueBackground_; }
-    void setOpaqueBackground(std::optional<format::RGBA> c) { opaqueBackground_ = c; }
+    void setOpaqueBackground(std::optional<format::RGBA> c) { opaqueBackground_ = c; changed(); }
     bool visible() const { return visible_; }
-    void setVisible(bool v) { visible_ = v; }
+    void setVisible(bool v) { visible_ = v; changed(); }
     const format::ClipActions& clipActions() const { return clipActions_; }
     // The clip masking this one by script (setMask); the renderer clips to it.
     DisplayObject* maskObject() const { return mask_; }
@@ -152,6 +157,7 @@ private:
     std::string name_;
     uint64_t serial_ = 0;
     bool removed_ = false;
+    uint64_t version_ = 0;
 
     Matrix matrix_;
     double xScale_ = 1, yScale_ = 1, rotation_ = 0, skew_ = 0; // radians; skew = skewX - skewY

@@ -26,11 +26,13 @@ const format::DefineEditText& EditText::def() const {
 void EditText::setText(std::string utf8) {
     text_ = std::move(utf8);
     htmlText_ = text_;
+    changed();
 }
 
 void EditText::setHtmlText(std::string markup) {
     text_ = plainFromHtml(markup);
     htmlText_ = std::move(markup);
+    changed();
 }
 
 Bounds EditText::localBounds() const { return toBounds(def().bounds); }

@@ -17,7 +17,10 @@ public:
     const std::string& text() const { return text_; }
     void setText(std::string utf8);
     bool html() const { return html_; }
-    void setHtml(bool on) { html_ = on; }
+    void setHtml(bool on) {
+        html_ = on;
+        changed();
+    }
     const std::string& htmlText() const { return htmlText_; }
     void setHtmlText(std::string markup);
     // The variable this field shows ("" when none), UTF-8.

@@ -236,6 +236,7 @@ void MovieClip::removeAtDepth(int depth) {
     if (it == children_.end()) return;
     auto obj = std::move(it->second);
     children_.erase(it);
+    changed();
     runtime().retire(std::move(obj));
 }
 
@@ -244,6 +245,7 @@ DisplayObject* MovieClip::insertChild(std::unique_ptr<DisplayObject> child, int 
     child->depth_ = depth;
     DisplayObject* raw = child.get();
     children_[depth] = std::move(child);
+    changed();
     return raw;
 }
 
@@ -424,6 +426,7 @@ bool MovieClip::swapChildDepth(DisplayObject& child, int depth) {
     mine->depth_ = depth;
     mine->placedByTimeline_ = false; // the timeline no longer manages a swapped object
     children_[depth] = std::move(mine);
+    changed();
     return true;
 }
 

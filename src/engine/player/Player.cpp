@@ -6,6 +6,7 @@
 
 #include "engine/player/Backends.h"
 #include "engine/player/Button.h"
+#include "engine/player/Character.h"
 #include "engine/player/FrameClock.h"
 #include "engine/player/Input.h"
 #include "engine/player/MovieClip.h"
@@ -46,6 +47,7 @@ struct Player::Impl {
     bool playRequested = true; // before the root exists
     double timerMs = 0;
     Quality quality = Quality::High;
+    mutable std::unique_ptr<CharacterCache> drawCache;
 };
 
 void Player::Impl::ensureRoot() {
@@ -235,6 +237,9 @@ void Player::runQueuedScripts() {
 MovieClip* Player::root() { return d->root.get(); }
 const MovieClip* Player::root() const { return d->root.get(); }
 const Library& Player::library() const { return d->rt.library(); }
+
+CharacterCache* Player::drawCache() const { return d->drawCache.get(); }
+void Player::setDrawCache(std::unique_ptr<CharacterCache> cache) const { d->drawCache = std::move(cache); }
 
 Quality Player::quality() const { return d->quality; }
 void Player::setQuality(Quality q) { d->quality = q; }

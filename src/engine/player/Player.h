@@ -30,6 +30,7 @@ struct StageInfo {
 
 class Backends; // renderer-independent hooks: audio, navigation, log (see Backends.h)
 class Library;
+struct CharacterCache;
 class MovieClip;
 class DisplayObject;
 class ScriptEngine;
@@ -109,6 +110,11 @@ public:
 
     Quality quality() const;
     void setQuality(Quality q);
+
+    // Whatever a drawing layer keeps with this player between frames (the last stage image,
+    // cached layers). The player owns it and never looks inside.
+    CharacterCache* drawCache() const;
+    void setDrawCache(std::unique_ptr<CharacterCache> cache) const;
 
     struct Impl;
     Impl& impl() { return *d; }

@@ -63,6 +63,7 @@ public:
     // Objects.
     std::unique_ptr<DisplayObject> instantiate(const Character& character);
     uint64_t nextSerial() { return ++serial_; }
+    uint64_t nextVersion() { return ++changeCounter_; }
     std::string nextInstanceName();
     // Bookkeeping after an object entered the display list: its name, the script engine,
     // its initialize events, and for clips their first frame.
@@ -96,6 +97,7 @@ private:
     std::deque<Job> init_, construct_, normal_;
     std::set<uint16_t> initDone_;
     uint64_t serial_ = 0;
+    uint64_t changeCounter_ = 0;
     int instanceCounter_ = 0;
     std::vector<std::unique_ptr<DisplayObject>> retired_;
     bool running_ = false;
