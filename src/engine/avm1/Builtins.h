@@ -22,6 +22,7 @@ void installError(Vm& vm);
 void installBroadcaster(Vm& vm);
 void installMovieClip(Vm& vm);
 void installGeom(Vm& vm);
+void installXml(Vm& vm);
 
 // A native getter/setter pair on an object (setter may be null).
 void defineAccessor(Vm& vm, Object* o, std::string_view name, NativeFn getter, NativeFn setter,

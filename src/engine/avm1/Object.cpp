@@ -97,6 +97,7 @@ void Object::trace(Tracer& t) {
             t.mark(w.userData);
         }
     for (Object* i : interfaces) t.mark(i);
+    if (native) native->trace(t);
 }
 
 const Value& Args::undefinedValue() {

@@ -69,6 +69,14 @@ public:
     bool marked = false;
 };
 
+// State a native class keeps on its instances (XML nodes, ...). Attached by the
+// constructor, so subclasses built with super() get it too.
+class NativeData {
+public:
+    virtual ~NativeData() = default;
+    virtual void trace(Tracer&) {}
+};
+
 class Object : public Cell {
 public:
     explicit Object(Object* proto, ObjectKind kind = ObjectKind::Plain) : kind_(kind), proto_(proto) {}
@@ -148,6 +156,9 @@ public:
 
     // Interfaces added by implements (AS2 casts and instanceof).
     std::vector<Object*> interfaces;
+
+    std::unique_ptr<NativeData> native;
+    template <class T> T* nativeAs() { return dynamic_cast<T*>(native.get()); }
 
 protected:
     ObjectKind kind_;

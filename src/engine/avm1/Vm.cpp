@@ -136,6 +136,7 @@ void Vm::collectGarbage() {
     t.mark(pointCtor);
     t.mark(rectangleCtor);
     t.mark(matrixCtor);
+    t.mark(xmlNodeProto);
     for (Object* o : builtinRoots) t.mark(o);
     for (auto& [d, o] : clips_) t.mark(o);
     for (auto& [o, n] : roots_) t.mark(o);

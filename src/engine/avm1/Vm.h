@@ -146,6 +146,7 @@ public:
     Function* pointCtor = nullptr;
     Function* rectangleCtor = nullptr;
     Function* matrixCtor = nullptr;
+    Object* xmlNodeProto = nullptr; // the XMLNode constructor (its prototype may change)
     // Further built-in objects kept alive whatever scripts do to the globals.
     std::vector<Object*> builtinRoots;
 

@@ -86,6 +86,7 @@ void installBuiltins(Vm& vm) {
     installBroadcaster(vm);
     installMovieClip(vm);
     installGeom(vm);
+    installXml(vm);
 }
 
 } // namespace yx::avm1
