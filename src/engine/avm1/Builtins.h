@@ -23,6 +23,9 @@ void installBroadcaster(Vm& vm);
 void installMovieClip(Vm& vm);
 void installGeom(Vm& vm);
 void installXml(Vm& vm);
+void installPlayerObjects(Vm& vm);
+// AsBroadcaster.initialize(o) from C++.
+void makeBroadcaster(Vm& vm, Object* o);
 
 // A native getter/setter pair on an object (setter may be null).
 void defineAccessor(Vm& vm, Object* o, std::string_view name, NativeFn getter, NativeFn setter,

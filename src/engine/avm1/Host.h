@@ -134,6 +134,15 @@ public:
     virtual void getUrl(std::string_view url, std::string_view target, int method,
                         bool loadTarget, bool loadVariables) {}
     virtual void fsCommand(std::string_view command, std::string_view args) {}
+    // Stage size in pixels (Stage.width/height) and a System.capabilities entry
+    // (undefined for the VM's default).
+    virtual double stageWidth() { return 550; }
+    virtual double stageHeight() { return 400; }
+    virtual Value capability(std::string_view name) { return Value(); }
+    // Keyboard state for Key.isDown / getCode / getAscii.
+    virtual bool keyDown(int code) { return false; }
+    virtual int lastKeyCode() { return 0; }
+    virtual int lastKeyAscii() { return 0; }
     // A script was stopped (runaway loop, recursion limit); for logs, not for trace.
     virtual void scriptAborted(std::string_view reason) {}
 };

@@ -51,19 +51,20 @@ Value broadcastMessage(NativeCall& c) {
 }
 
 Value initialize(NativeCall& c) {
-    Object* o = c.args[0].asObject();
-    if (!o) return Value();
-    Vm& vm = c.vm;
-    Object* b = vm.asBroadcaster;
-    for (const char* n : {"broadcastMessage", "addListener", "removeListener"})
-        defineValue(o, n, vm.get(b, n), Attr::DontEnum);
-    defineValue(o, "_listeners", vm.newArray(), Attr::DontEnum);
+    if (Object* o = c.args[0].asObject()) makeBroadcaster(c.vm, o);
     return Value();
 }
 
 Value construct(NativeCall&) { return Value(); }
 
 } // namespace
+
+void makeBroadcaster(Vm& vm, Object* o) {
+    Object* b = vm.asBroadcaster;
+    for (const char* n : {"broadcastMessage", "addListener", "removeListener"})
+        defineValue(o, n, vm.get(b, n), Attr::DontEnum);
+    defineValue(o, "_listeners", vm.newArray(), Attr::DontEnum);
+}
 
 void installBroadcaster(Vm& vm) {
     Function* ctor = vm.defineClass(vm.global, "AsBroadcaster", construct, nullptr, Attr::DontEnum);

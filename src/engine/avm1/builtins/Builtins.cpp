@@ -87,6 +87,7 @@ void installBuiltins(Vm& vm) {
     installMovieClip(vm);
     installGeom(vm);
     installXml(vm);
+    installPlayerObjects(vm);
 }
 
 } // namespace yx::avm1
