@@ -5,6 +5,7 @@
 
 #include "Fixtures.h"
 #include "engine/player/Button.h"
+#include "engine/player/Transform.h"
 
 namespace yx::player::testing {
 namespace {
@@ -181,6 +182,34 @@ TEST(MouseClips, ClipsWithHandlersActLikeButtonsAndShowTheirStateFrames) {
     EXPECT_EQ(log, (std::vector<std::string>{
                        "hot:onMouseMove", ":onMouseMove", "hot:onRollOver", "hot:onMouseDown",
                        ":onMouseDown", "hot:onPress", "hot:onMouseUp", ":onMouseUp", "hot:onRelease"}));
+}
+
+TEST(Dragging, FollowsTheMouseInsideItsConstraintAndFindsTheDropTarget) {
+    PlaceObject target = place(1, 10, 100, 100);
+    target.name = "target";
+    PlaceObject piece = place(2, 10, 10, 10);
+    piece.name = "piece";
+    Player p;
+    p.load(movie({rectShape(1, 0, 0, 20, 20, {255, 0, 0}), sprite(10, {{place(1, 1)}})},
+                 {{target, piece}}));
+    p.advanceFrame();
+    DisplayObject* dragged = p.root()->childByName("piece", true);
+    p.mouseMove(15, 15);
+    p.startDrag(*dragged, false, nullptr);
+    p.mouseMove(45, 25);
+    EXPECT_DOUBLE_EQ(dragged->x(), 40) << "keeps the offset it was grabbed at";
+    EXPECT_DOUBLE_EQ(dragged->y(), 20);
+    EXPECT_EQ(p.dropTarget(dragged), nullptr);
+    p.mouseMove(105, 105);
+    ASSERT_NE(p.dropTarget(dragged), nullptr);
+    EXPECT_EQ(p.dropTarget(dragged)->name(), "target");
+    Bounds box{0, 0, 50, 50, true};
+    p.startDrag(*dragged, true, &box);
+    EXPECT_DOUBLE_EQ(dragged->x(), 50) << "centred on the mouse, held in the box";
+    p.stopDrag();
+    p.mouseMove(5, 5);
+    EXPECT_DOUBLE_EQ(dragged->x(), 50);
+    EXPECT_EQ(p.draggedObject(), nullptr);
 }
 
 } // namespace

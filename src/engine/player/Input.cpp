@@ -214,8 +214,71 @@ void Input::finish() {
 
 // Every clip hears the mouse event first (onClipEvent, onMouseDown ...), then the button
 // under the mouse reacts.
+void Input::startDrag(DisplayObject& obj, bool lockCenter, const Bounds* constraint) {
+    drag_ = obj.serial();
+    dragConstrained_ = constraint != nullptr;
+    if (constraint) dragConstraint_ = *constraint;
+    dragOffset_ = {0, 0};
+    if (!lockCenter) {
+        Point2 local = mouseInParent(obj);
+        dragOffset_ = {local.x - obj.x(), local.y - obj.y()};
+    }
+    followDrag();
+}
+
+Point2 Input::mouseInParent(const DisplayObject& obj) const {
+    Point2 px{mouse_.x / 20, mouse_.y / 20};
+    return obj.parent() ? obj.parent()->globalToLocal(px) : px;
+}
+
+void Input::followDrag() {
+    DisplayObject* obj = find(drag_);
+    if (!obj) {
+        drag_ = 0;
+        return;
+    }
+    Point2 local = mouseInParent(*obj);
+    double x = local.x - dragOffset_.x, y = local.y - dragOffset_.y;
+    if (dragConstrained_) {
+        x = std::clamp(x, dragConstraint_.xMin, std::max(dragConstraint_.xMin, dragConstraint_.xMax));
+        y = std::clamp(y, dragConstraint_.yMin, std::max(dragConstraint_.yMin, dragConstraint_.yMax));
+    }
+    if (x != obj->x()) obj->setX(x);
+    if (y != obj->y()) obj->setY(y);
+}
+
+namespace {
+
+bool within(const DisplayObject* o, const DisplayObject* ancestor) {
+    for (; o; o = o->parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+// The innermost clip holding a drawn object under `p`, topmost first.
+MovieClip* clipUnder(MovieClip& clip, Point2 p, const DisplayObject* skip) {
+    const auto& kids = clip.childMap();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        DisplayObject& child = *it->second;
+        if (!child.visible() || child.clipDepth() > 0 || within(&child, skip)) continue;
+        if (auto* c = child.asMovieClip()) {
+            if (MovieClip* inner = clipUnder(*c, p, skip)) return inner;
+        } else if (child.hitTest(p, true)) {
+            return &clip;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+MovieClip* Input::dropTarget(const DisplayObject* dragged) const {
+    return rt_.root() ? clipUnder(*rt_.root(), mouse_, dragged) : nullptr;
+}
+
 void Input::mouseMove(Point2 p) {
     mouse_ = p;
+    followDrag();
     broadcastClipEvent(format::ClipEvent::MouseMove);
     if (rt_.script()) rt_.script()->mouseEvent("onMouseMove");
     updateHover();

@@ -25,6 +25,15 @@ public:
     void keyUp(int flashKeyCode, char32_t ch);
 
     const DisplayObject* hover() const { return find(hover_); }
+    Point2 mouse() const { return mouse_; } // stage twips
+
+    // Dragging (startDrag): the object follows the mouse, keeping its offset from it unless
+    // `lockCenter`, inside `constraint` (its parent's pixels) when given. One at a time.
+    void startDrag(DisplayObject& obj, bool lockCenter, const Bounds* constraint);
+    void stopDrag() { drag_ = 0; }
+    DisplayObject* dragged() const { return find(drag_); }
+    // The innermost clip under the mouse, leaving out `dragged` and what it holds.
+    MovieClip* dropTarget(const DisplayObject* dragged) const;
 
     // The topmost button (or clip handling the mouse by script) under `p`, or null.
     DisplayObject* findTarget(Point2 p) const;
@@ -38,11 +47,17 @@ private:
     void transition(DisplayObject& target, uint16_t condition);
     void broadcastClipEvent(uint32_t event, int keyCode = -1);
     void finish();
+    void followDrag();
+    Point2 mouseInParent(const DisplayObject& obj) const; // pixels
 
     Runtime& rt_;
     Point2 mouse_;
     bool down_ = false;
     uint64_t hover_ = 0, pressed_ = 0;
+    uint64_t drag_ = 0;
+    Point2 dragOffset_;
+    bool dragConstrained_ = false;
+    Bounds dragConstraint_;
 };
 
 // The code a button's keyPress condition uses for a key: the character for printable keys,

@@ -47,6 +47,7 @@ struct Player::Impl {
     bool playRequested = true; // before the root exists
     double timerMs = 0;
     Quality quality = Quality::High;
+    std::string url;
     mutable std::unique_ptr<CharacterCache> drawCache;
 };
 
@@ -202,6 +203,18 @@ void Player::mouseUp(double x, double y) { d->input.mouseUp({x * 20, y * 20}); }
 void Player::keyDown(int code, char32_t ch) { d->input.keyDown(code, ch); }
 void Player::keyUp(int code, char32_t ch) { d->input.keyUp(code, ch); }
 const DisplayObject* Player::mouseTarget() const { return d->input.hover(); }
+double Player::mouseX() const { return d->input.mouse().x / 20; }
+double Player::mouseY() const { return d->input.mouse().y / 20; }
+void Player::startDrag(DisplayObject& object, bool lockCenter, const Bounds* constraint) {
+    d->input.startDrag(object, lockCenter, constraint);
+}
+void Player::stopDrag() { d->input.stopDrag(); }
+DisplayObject* Player::draggedObject() const { return d->input.dragged(); }
+const MovieClip* Player::dropTarget(const DisplayObject* dragged) const {
+    return d->input.dropTarget(dragged);
+}
+const std::string& Player::url() const { return d->url; }
+void Player::setUrl(std::string url) { d->url = std::move(url); }
 
 Backends& Player::backends() { return d->backends; }
 

@@ -31,6 +31,7 @@ struct StageInfo {
 class Backends; // renderer-independent hooks: audio, navigation, log (see Backends.h)
 class Library;
 struct CharacterCache;
+struct Bounds;
 class MovieClip;
 class DisplayObject;
 class ScriptEngine;
@@ -107,6 +108,20 @@ public:
     const Library& library() const;
     // The object the mouse is over (a button or a clip with mouse handlers), if any.
     const DisplayObject* mouseTarget() const;
+    // The last mouse position given, in stage pixels.
+    double mouseX() const;
+    double mouseY() const;
+    // startDrag/stopDrag: the object follows the mouse (see Input.h); `constraint` in its
+    // parent's pixels, or null.
+    void startDrag(DisplayObject& object, bool lockCenter, const Bounds* constraint);
+    void stopDrag();
+    DisplayObject* draggedObject() const;
+    // _droptarget: the innermost clip under the mouse other than `dragged` and its content.
+    const MovieClip* dropTarget(const DisplayObject* dragged) const;
+
+    // Where the movie came from (a path or URL), for _url and relative loads.
+    const std::string& url() const;
+    void setUrl(std::string url);
 
     Quality quality() const;
     void setQuality(Quality q);
