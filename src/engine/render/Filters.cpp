@@ -199,7 +199,8 @@ void applyGlow(QImage& img, const EffectParams& e, const Ramp& ramp, double scal
             } else if (e.knockout) {
                 px[x] = scaled(effect, 1.f - s);
             } else {
-                px[x] = e.compositeSource ? over(object, effect) : scaled(effect, 1.f - s);
+                // Without the source, the whole glow shows, under where the object was too.
+                px[x] = e.compositeSource ? over(object, effect) : effect;
             }
         }
     }
