@@ -205,6 +205,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"BadTagSkipped", withGarbageTag(), LoadState::Complete}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(BadMovies, ASpriteOrButtonHoldingItselfStopsNesting) {
+    DefineButton b;
+    b.id = 20;
+    b.version = 2;
+    ButtonRecord r;
+    r.stateUp = r.stateOver = r.stateHitTest = true;
+    r.characterId = 20;
+    r.depth = 1;
+    b.records = {r};
+    Player p;
+    p.load(movie({sprite(10, {{place(1, 10)}, {}}), b}, {{place(1, 10), place(2, 20)}, {}}));
+    p.advanceFrame();
+    p.advanceFrame();
+    p.mouseMove(1, 1);
+    int depth = 0;
+    for (const DisplayObject* o = p.root()->childAtDepth(1); o; ++depth) {
+        auto* c = o->asMovieClip();
+        o = c ? c->childAtDepth(1) : nullptr;
+    }
+    EXPECT_EQ(depth, kMaxNesting - 1);
+}
+
 TEST(Streaming, ABadTagIsSkippedAndTheMoviePlaysOn) {
     Player p;
     p.load(withGarbageTag());

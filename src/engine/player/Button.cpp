@@ -73,6 +73,10 @@ void Button::setState(ButtonState state) {
             ++it;
         }
     }
+    if (nesting() + 1 >= kMaxNesting) {
+        rt.log("button " + std::to_string(characterId()) + " nests too deep; its state is empty");
+        return;
+    }
     for (const auto& [depth, rec] : wanted) {
         if (children_.count(depth)) continue;
         const Character* c = rt.library().get(rec->characterId);

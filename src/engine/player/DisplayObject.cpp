@@ -51,6 +51,12 @@ const EditText* DisplayObject::asEditText() const {
     return type_ == DisplayType::EditText ? static_cast<const EditText*>(this) : nullptr;
 }
 
+int DisplayObject::nesting() const {
+    int n = 0;
+    for (const DisplayObject* p = parent_; p; p = p->parent_) ++n;
+    return n;
+}
+
 int DisplayObject::swfVersion() const { return rt_.swfVersion(); }
 
 void DisplayObject::changed() {

@@ -29,6 +29,10 @@ enum class DisplayType : uint8_t { Shape, MorphShape, StaticText, Bitmap, EditTe
 // (AVM1 shows depth - kScriptDepthBase).
 inline constexpr int kScriptDepthBase = 16384;
 
+// How deep objects may nest. A sprite or button that holds itself (which a file can ask
+// for) would otherwise build clips inside clips until the stack runs out.
+inline constexpr int kMaxNesting = 128;
+
 class DisplayObject {
 public:
     virtual ~DisplayObject();
@@ -50,6 +54,8 @@ public:
 
     // Tree.
     DisplayObject* parent() const { return parent_; }
+    // Ancestors above this object (0 for the root).
+    int nesting() const;
     int depth() const { return depth_; }
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }

@@ -198,6 +198,7 @@ DisplayObject* MovieClip::placeFromTimeline(const format::PlaceObject& place, in
         rt.warn("Failed to place object at depth " + std::to_string(place.depth) + ".");
         return nullptr;
     }
+    if (tooDeep()) return nullptr;
     const Character* c = rt.library().get(*place.characterId);
     if (!c) {
         rt.log("PlaceObject: no character " + std::to_string(*place.characterId));
@@ -238,6 +239,12 @@ void MovieClip::removeAtDepth(int depth) {
     children_.erase(it);
     changed();
     runtime().retire(std::move(obj));
+}
+
+bool MovieClip::tooDeep() {
+    if (nesting() + 1 < kMaxNesting) return false;
+    runtime().log("objects nest more than " + std::to_string(kMaxNesting) + " deep; not placed");
+    return true;
 }
 
 DisplayObject* MovieClip::insertChild(std::unique_ptr<DisplayObject> child, int depth) {
@@ -362,6 +369,7 @@ void MovieClip::gotoInternal(int target) {
 
 MovieClip* MovieClip::createEmptyClip(std::string name, int depth) {
     Runtime& rt = runtime();
+    if (tooDeep()) return nullptr;
     removeAtDepth(depth);
     auto clip = std::make_unique<MovieClip>(rt, nullptr, nullptr);
     clip->setName(std::move(name));
@@ -372,6 +380,7 @@ MovieClip* MovieClip::createEmptyClip(std::string name, int depth) {
 
 DisplayObject* MovieClip::attachCharacter(const Character& character, std::string name, int depth) {
     Runtime& rt = runtime();
+    if (tooDeep()) return nullptr;
     auto obj = rt.instantiate(character);
     if (!obj) return nullptr;
     removeAtDepth(depth);
@@ -383,7 +392,7 @@ DisplayObject* MovieClip::attachCharacter(const Character& character, std::strin
 
 DisplayObject* MovieClip::duplicateChild(const DisplayObject& original, std::string name, int depth) {
     Runtime& rt = runtime();
-    if (original.parent() != this) return nullptr;
+    if (original.parent() != this || tooDeep()) return nullptr;
     std::unique_ptr<DisplayObject> copy;
     if (original.character()) copy = rt.instantiate(*original.character());
     else if (original.asMovieClip()) copy = std::make_unique<MovieClip>(rt, nullptr, nullptr);

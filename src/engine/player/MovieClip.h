@@ -80,6 +80,7 @@ private:
     void removeAtDepth(int depth);
     void gotoInternal(int frame);
     DisplayObject* insertChild(std::unique_ptr<DisplayObject> child, int depth);
+    bool tooDeep(); // logs when a child here would nest too deep
     void runNonDisplayCommands(int frame);
     void runNonDisplayCommand(const FrameCommand& cmd);
 
