@@ -103,6 +103,29 @@ DisplayObject* Vm::displayOf(const Object* o) const {
     return c ? c->display : nullptr;
 }
 
+bool Vm::isDeadClip(const Object* o) const {
+    if (!o || o->kind() != ObjectKind::Clip) return false;
+    auto* c = dynamic_cast<const ClipObject*>(o);
+    return c && !c->display;
+}
+
+Object* Vm::liveClip(Object* o) {
+    if (!isDeadClip(o)) return o;
+    auto* c = static_cast<ClipObject*>(o);
+    const std::string& path = c->removedPath;
+    if (path.rfind("_level", 0) != 0) return o;
+    size_t dot = path.find('.');
+    int level = std::atoi(path.substr(6, dot == std::string::npos ? std::string::npos : dot - 6).c_str());
+    DisplayObject* d = host_.level(level);
+    while (d && dot != std::string::npos) {
+        size_t next = path.find('.', dot + 1);
+        std::string name = path.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
+        d = d->childByName(name, caseSensitive());
+        dot = next;
+    }
+    return d ? objectFor(d) : o;
+}
+
 void Vm::displayObjectDestroyed(DisplayObject* d) {
     auto it = clips_.find(d);
     if (it == clips_.end()) return;

@@ -114,6 +114,9 @@ public:
     // The script object of a display object (created on first use).
     Object* objectFor(DisplayObject* d);
     DisplayObject* displayOf(const Object* o) const;
+    // A reference to a removed clip finds whatever clip now has its path (or stays dead).
+    Object* liveClip(Object* o);
+    bool isDeadClip(const Object* o) const;
     void displayObjectDestroyed(DisplayObject* d);
     // Keeps an object alive across collections (host-held references).
     void addRoot(Object* o);

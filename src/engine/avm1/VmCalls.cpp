@@ -46,8 +46,9 @@ Value Vm::call(const Value& fnv, const Value& thisv, Args args) {
     return invoke(f, thisv, args, holder, false);
 }
 
-Value Vm::callMethod(const Value& objv, std::string_view name, Args args) {
-    if (objv.isNullish()) return Value();
+Value Vm::callMethod(const Value& objv0, std::string_view name, Args args) {
+    if (objv0.isNullish()) return Value();
+    const Value objv = objv0.isObject() ? Value(liveClip(objv0.asObject())) : objv0;
     Object* obj = objv.asObject();
     if (obj && obj->kind() == ObjectKind::Super) {
         auto* s = static_cast<SuperObject*>(obj);

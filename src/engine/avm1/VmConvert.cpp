@@ -87,8 +87,9 @@ std::string Vm::toString(const Value& v) {
         return v.asString();
     case Type::Object: {
         // Display objects print as their target path.
-        Object* o = v.asObject();
+        Object* o = liveClip(v.asObject());
         if (displayOf(o)) return targetPath(o, false);
+        if (isDeadClip(o)) return ""; // a removed clip with nothing in its place
         // Only a string result counts; anything else shows the object's type.
         Value fn = get(o, "toString");
         if (isCallableValue(fn)) {

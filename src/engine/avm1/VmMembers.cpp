@@ -90,7 +90,7 @@ Value Vm::get(Object* obj, std::string_view name) {
 }
 
 Value Vm::getMember(const Value& target, std::string_view name) {
-    Object* obj = target.asObject();
+    Object* obj = liveClip(target.asObject());
     if (!obj) {
         switch (target.type()) {
         case Type::String:
@@ -233,7 +233,7 @@ void Vm::put(Object* obj, std::string_view name, const Value& val) {
 }
 
 void Vm::setMember(const Value& target, std::string_view name, const Value& v) {
-    if (Object* o = target.asObject()) put(o, name, v);
+    if (Object* o = liveClip(target.asObject())) put(o, name, v);
 }
 
 bool Vm::deleteMember(const Value& target, std::string_view name) {

@@ -4,6 +4,8 @@
 #include "engine/avm1/Convert.h"
 #include "engine/avm1/Vm.h"
 
+#include <functional>
+
 namespace yx::avm1 {
 
 namespace {
@@ -63,51 +65,65 @@ std::string Vm::targetPath(Object* clip, bool slash) {
 }
 
 Object* Vm::resolveTarget(std::string_view path) {
-    Object* cur = frame_ ? frame_->target : objectFor(host_.level(0));
-    if (path.empty()) return cur;
+    Object* start = frame_ ? frame_->target : objectFor(host_.level(0));
+    if (path.empty()) return start;
     const bool cs = caseSensitive();
     const bool slashSyntax = path.find('/') != std::string_view::npos;
-    size_t i = 0;
-    if (path[0] == '/') {
-        cur = rootOf(cur);
-        i = 1;
-    }
-    bool first = true;
-    while (i <= path.size() && cur) {
-        size_t j = i;
-        std::string_view seg;
-        if (path.substr(i, 2) == "..") {
-            seg = "..";
-            j = i + 2;
-        } else {
-            while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':') ++j;
-            seg = path.substr(i, j - i);
-        }
-        if (!seg.empty()) {
-            Value next;
-            if (seg == "..") {
-                DisplayObject* d = displayOf(cur);
-                next = d && d->parent() ? Value(objectFor(d->parent())) : Value();
-            } else if (nameIs(seg, "_root", cs)) {
-                next = rootOf(cur);
-            } else if (nameIs(seg, "_global", cs) && version() >= 6) {
-                next = global;
-            } else if (nameIs(seg, "this", cs)) {
-                next = first && frame_ ? frame_->thisv : Value(cur);
-            } else if (int lv = levelNumber(seg); lv >= 0) {
-                next = objectFor(host_.level(lv));
-            } else if (first && !slashSyntax) {
-                next = getVariable(seg);
+
+    // Walks the segments from position i; `first` marks the path's first segment.
+    std::function<Object*(Object*, size_t, bool)> walk = [&](Object* cur, size_t i,
+                                                             bool first) -> Object* {
+        while (i <= path.size() && cur) {
+            size_t j = i;
+            std::string_view seg;
+            if (path.substr(i, 2) == "..") {
+                seg = "..";
+                j = i + 2;
             } else {
-                next = getMember(cur, seg);
+                while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':') ++j;
+                seg = path.substr(i, j - i);
             }
-            cur = next.asObject();
-            first = false;
+            const size_t nextStart = j + 1;
+            if (!seg.empty()) {
+                Value next;
+                if (seg == "..") {
+                    DisplayObject* d = displayOf(cur);
+                    next = d && d->parent() ? Value(objectFor(d->parent())) : Value();
+                } else if (nameIs(seg, "_root", cs)) {
+                    next = rootOf(cur);
+                } else if (nameIs(seg, "_global", cs) && version() >= 6) {
+                    next = global;
+                } else if (nameIs(seg, "this", cs)) {
+                    next = first && frame_ ? frame_->thisv : Value(cur);
+                } else if (int lv = levelNumber(seg); lv >= 0) {
+                    next = objectFor(host_.level(lv));
+                } else if (first && !slashSyntax && frame_) {
+                    // A dotted path starts from a variable: each scope that has it is
+                    // tried in turn until the rest of the path resolves.
+                    for (Scope* sc = frame_->scope; sc; sc = sc->parent) {
+                        Object* o = sc->obj;
+                        if (sc->kind == ScopeKind::Target && frame_->target != frame_->baseTarget)
+                            o = frame_->target;
+                        if (!o || !hasProperty(o, seg)) continue;
+                        Object* candidate = getMember(o, seg).asObject();
+                        if (!candidate) continue;
+                        if (j >= path.size()) return candidate;
+                        if (Object* r = walk(candidate, nextStart, false)) return r;
+                    }
+                    return nullptr;
+                } else {
+                    next = getMember(cur, seg);
+                }
+                cur = next.asObject();
+                first = false;
+            }
+            if (j >= path.size()) break;
+            i = nextStart;
         }
-        if (j >= path.size()) break;
-        i = j + 1;
-    }
-    return cur;
+        return cur;
+    };
+    if (path[0] == '/') return walk(rootOf(start), 1, true);
+    return walk(start, 0, true);
 }
 
 Value Vm::getVariable(std::string_view name) {
