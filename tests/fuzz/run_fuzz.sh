@@ -24,7 +24,7 @@ for target in "$bin"/fuzz_*; do
     status=1
     echo "$name found a problem; see $out/$name.log and $out/$name-crashes/" >&2
   fi
-  grep -E "^#[0-9]+ " "$out/$name.log" | tail -1
+  grep -aE "^#[0-9]+" "$out/$name.log" | tail -1
   grep -E "^stat::" "$out/$name.log" || tail -5 "$out/$name.log"
 done
 exit $status
