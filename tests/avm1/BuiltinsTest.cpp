@@ -199,6 +199,64 @@ const BuiltinCase kObject[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Object, BuiltinsTest, ::testing::ValuesIn(kObject), caseName);
 
+// new flash.geom.<cls>(args) into a variable (SWF 8 classes).
+void newGeom(Asm& a, const char* var, const char* cls, std::vector<PushItem> args) {
+    a.push(var);
+    for (auto it = args.rbegin(); it != args.rend(); ++it) a.push(*it);
+    a.push(static_cast<int>(args.size()))
+        .push("flash").op(Op::GetVariable).push("geom").op(Op::GetMember).push(cls)
+        .op(Op::NewMethod).op(Op::SetVariable);
+}
+
+const BuiltinCase kGeomAndXml[] = {
+    {"PointArithmetic", [](Asm& a) {
+         newGeom(a, "p", "Point", {3, 4});
+         traceVar(a, "p");
+         a.push("p").op(Op::GetVariable).push("length").op(Op::GetMember); tr(a);
+         newGeom(a, "q", "Point", {1, "2"});
+         a.push("q").op(Op::GetVariable).push({1, "p"}).op(Op::GetVariable).push("add").op(Op::CallMethod); tr(a);
+     }, "(x=3, y=4)\n5\n(x=4, y=42)\n"},
+    {"MatrixTransform", [](Asm& a) {
+         newGeom(a, "m", "Matrix", {2, 0, 0, 2, 10, 20});
+         newGeom(a, "p", "Point", {1, 1});
+         a.push("p").op(Op::GetVariable).push({1, "m"}).op(Op::GetVariable).push("transformPoint").op(Op::CallMethod); tr(a);
+         callMethod(a, "m", "invert", {}); a.op(Op::Pop);
+         traceVar(a, "m");
+     }, "(x=12, y=22)\n(a=0.5, b=0, c=0, d=0.5, tx=-5, ty=-10)\n"},
+    {"XmlParseAndSerialize", [](Asm& a) {
+         a.push({"x", "<?xml version=\"1.0\"?><a k=\"1\" j='&amp;'>t&lt;<b/><!-- c --></a>", 1, "XML"})
+             .op(Op::NewObject).op(Op::SetVariable);
+         traceVar(a, "x");
+         a.push("x").op(Op::GetVariable).push("firstChild").op(Op::GetMember).push("childNodes").op(Op::GetMember)
+             .push("length").op(Op::GetMember); tr(a);
+         a.push("x").op(Op::GetVariable).push("status").op(Op::GetMember); tr(a);
+     }, "<?xml version=\"1.0\"?><a k=\"1\" j=\"&amp;\">t&lt;<b /></a>\n2\n0\n"},
+    {"XmlUnclosedTagStatus", [](Asm& a) {
+         a.push({"x", "<a><b></a>", 1, "XML"}).op(Op::NewObject).op(Op::SetVariable);
+         a.push("x").op(Op::GetVariable).push("status").op(Op::GetMember); tr(a);
+         a.push({"y", "<a>", 1, "XML"}).op(Op::NewObject).op(Op::SetVariable);
+         a.push("y").op(Op::GetVariable).push("status").op(Op::GetMember); tr(a);
+     }, "-10\n-9\n"},
+    {"XmlTreeEditing", [](Asm& a) {
+         a.push({"x", "<r><a/><b/></r>", 1, "XML"}).op(Op::NewObject).op(Op::SetVariable);
+         a.push("r").push("x").op(Op::GetVariable).push("firstChild").op(Op::GetMember).op(Op::SetVariable);
+         // move <a> to the end, then remove <b>
+         a.push("r").op(Op::GetVariable).push("firstChild").op(Op::GetMember).push(1);
+         a.push("x").op(Op::GetVariable).push("appendChild").op(Op::CallMethod).op(Op::Pop);
+         traceVar(a, "x");
+         a.push(0).push("r").op(Op::GetVariable).push("firstChild").op(Op::GetMember).push("removeNode")
+             .op(Op::CallMethod).op(Op::Pop);
+         traceVar(a, "x");
+     }, "<r><b /></r><a />\n<r /><a />\n"},
+    {"LoadVarsToString", [](Asm& a) {
+         a.push({"v", 0, "LoadVars"}).op(Op::NewObject).op(Op::SetVariable);
+         a.push("v").op(Op::GetVariable).push({"k", "a b"}).op(Op::SetMember);
+         a.push("v").op(Op::GetVariable).push({"l", "&"}).op(Op::SetMember);
+         callMethod(a, "v", "toString", {}); tr(a);
+     }, "l=%26&k=a%20b\n"},
+};
+INSTANTIATE_TEST_SUITE_P(GeomAndXml, BuiltinsTest, ::testing::ValuesIn(kGeomAndXml), caseName);
+
 TEST(Date, UtcFieldsAndFormatting) {
     // Local time is the host's; these fields are UTC.
     Asm a;

@@ -112,6 +112,29 @@ TEST(Display, ClipPropertiesAndPaths) {
     EXPECT_EQ(host.output, "30\n/k\n9\n");
 }
 
+TEST(Paths, DottedPathsTryEachScope) {
+    // _global.a.b.c exists; the timeline's a.b is a string, so a.b.c comes from _global.
+    StubHost host(10);
+    Asm a;
+    a.push("_global").op(Op::GetVariable).push({"a", "b", "c", "global c", 1}).op(Op::InitObject)
+        .push(1).op(Op::InitObject).op(Op::SetMember);
+    a.push({"a", "b", "timeline b", 1}).op(Op::InitObject).op(Op::SetVariable);
+    a.push("a.b.c").op(Op::GetVariable).op(Op::Trace);
+    a.push("a.b").op(Op::GetVariable).op(Op::Trace);
+    ASSERT_TRUE(runOn(host, a));
+    EXPECT_EQ(host.output, "global c\ntimeline b\n");
+}
+
+TEST(Display, TellTargetFallsBackToRootBeforeSwf7) {
+    StubHost host(6);
+    Asm a;
+    a.push({1, "k", 2}).push("this").op(Op::GetVariable).push("createEmptyMovieClip").op(Op::CallMethod).op(Op::Pop);
+    a.setTarget("k").push({"", 13}).op(Op::GetProperty).op(Op::Trace).setTarget("");
+    a.setTarget("nowhere").push({"", 13}).op(Op::GetProperty).op(Op::Trace).setTarget("");
+    ASSERT_TRUE(runOn(host, a, 6));
+    EXPECT_EQ(host.output, "k\n\n");
+}
+
 TEST(Malformed, GarbageNeverCrashes) {
     // Deterministic pseudo-random byte soup; each must run to completion or stop.
     uint32_t seed = 12345;
