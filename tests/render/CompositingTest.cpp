@@ -59,12 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 QColor(200, 100, 50, 63)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Compositing, AlphaModeClearsTheParentOutsideTheObject) {
+TEST(Compositing, AlphaModeActsWithinTheObjectsRectangleOnly) {
     QImage dst = solidImage(10, 10, QColor(200, 100, 50));
-    compositeLayer(dst, solidImage(4, 4, Qt::black), QPoint(3, 3), BlendMode::Alpha);
-    EXPECT_EQ(px(dst, 4, 4).alpha(), 255);
-    EXPECT_EQ(px(dst, 1, 1).alpha(), 0);
-    EXPECT_EQ(px(dst, 8, 5).alpha(), 0);
+    QImage layer = blank(4, 4);
+    layer.setPixel(0, 0, qRgba(0, 0, 0, 255));
+    compositeLayer(dst, layer, QPoint(3, 3), BlendMode::Alpha);
+    EXPECT_EQ(px(dst, 3, 3).alpha(), 255);
+    EXPECT_EQ(px(dst, 5, 5).alpha(), 0); // inside, where the object is transparent
+    EXPECT_EQ(px(dst, 1, 1).alpha(), 255);
+    EXPECT_EQ(px(dst, 8, 5).alpha(), 255);
 }
 
 TEST(Compositing, LayerPlacedAtOffsetAndClippedToTarget) {

@@ -86,27 +86,6 @@ void compositeLayer(QImage& target, const QImage& layer, QPoint at, format::Blen
     }
     QPainter p(&target);
     p.setCompositionMode(qtMode(mode));
-    if (mode == BlendMode::Alpha || mode == BlendMode::Erase) {
-        // These act on the whole parent layer: outside the object, alpha keeps nothing.
-        p.drawImage(at, layer);
-        if (mode == BlendMode::Alpha) {
-            p.setCompositionMode(QPainter::CompositionMode_Clear);
-            const QRect inside(at, layer.size());
-            const QRect all = target.rect();
-            p.fillRect(QRect(all.left(), all.top(), all.width(), inside.top() - all.top()),
-                       Qt::transparent);
-            p.fillRect(QRect(all.left(), inside.bottom() + 1, all.width(),
-                             all.bottom() - inside.bottom()),
-                       Qt::transparent);
-            p.fillRect(QRect(all.left(), inside.top(), inside.left() - all.left(),
-                             inside.height()),
-                       Qt::transparent);
-            p.fillRect(QRect(inside.right() + 1, inside.top(), all.right() - inside.right(),
-                             inside.height()),
-                       Qt::transparent);
-        }
-        return;
-    }
     p.drawImage(at, layer);
 }
 

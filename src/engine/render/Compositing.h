@@ -22,8 +22,9 @@ void applyMask(QImage& content, const QImage& mask);
 bool needsLayer(format::BlendMode mode);
 
 // Composites `layer` onto `target` with its top-left at `at`, using Flash's blend mode.
-// Alpha and erase use the layer's alpha on the target (the target is then expected to be the
-// parent's own layer, as Flash requires a parent with blend mode layer).
+// Alpha and erase use the layer's alpha on the target within the layer's rectangle (the
+// target is then expected to be the parent's own layer, as Flash requires a parent with
+// blend mode layer); the target outside it is left as it is.
 void compositeLayer(QImage& target, const QImage& layer, QPoint at, format::BlendMode mode);
 
 } // namespace yx::render
