@@ -6,6 +6,8 @@
 
 class TRzProgressBar : public QProgressBar {
     Q_OBJECT
+    // Also the bar's "Tag" property, through which a download's progress display resets it.
+    Q_PROPERTY(int Tag MEMBER Tag)
 public:
     explicit TRzProgressBar(QWidget* parent = nullptr) : QProgressBar(parent) {
         setRange(0, 100);

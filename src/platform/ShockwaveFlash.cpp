@@ -124,6 +124,12 @@ void TShockwaveFlash::SetMovie(const QString& movie) {
         Fail(QStringLiteral("cannot open %1").arg(path));
         return;
     }
+    // A file that is no movie at all fails at once, so the caller can tell.
+    const QByteArray signature = file->peek(3);
+    if (signature != "FWS" && signature != "CWS" && signature != "ZWS") {
+        Fail(QStringLiteral("not a Flash movie: %1").arg(path));
+        return;
+    }
     FFile = std::move(file);
     FFeedTimer.start(); // the bytes are fed from the event loop, a piece at a time
 }

@@ -69,6 +69,7 @@ TEST(ShockwaveFlash, PlayFlagIsKeptUntilAMovieShows) {
 struct BadMovie {
     const char* name;
     std::function<QString(const QTemporaryDir&)> make;
+    bool failsAtOnce = true; // known to be no movie before SetMovie returns
 };
 
 class UnreadableMovie : public ::testing::TestWithParam<BadMovie> {};
@@ -83,6 +84,7 @@ TEST_P(UnreadableMovie, ShowsNothingAndRaisesNoReadyState) {
     const QString movie = GetParam().make(dir);
     flash.SetMovie(movie);
     EXPECT_EQ(flash.Movie(), movie);
+    EXPECT_EQ(flash.ErrorMessage().isEmpty(), !GetParam().failsAtOnce);
     settle(flash);
     QCoreApplication::processEvents();
     EXPECT_EQ(spy.count(), 0);
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadMovie{"garbage",
                  [](const QTemporaryDir& d) { return writeFile(d, "g.swf", "not a movie"); }},
         BadMovie{"truncated",
-                 [](const QTemporaryDir& d) { return writeFile(d, "t.swf", miniSwf(3).left(11)); }},
+                 [](const QTemporaryDir& d) { return writeFile(d, "t.swf", miniSwf(3).left(11)); },
+                 false},
         BadMovie{"largeGarbage",
                  [](const QTemporaryDir& d) {
                      return writeFile(d, "l.swf", QByteArray(700 * 1024, 'x'));
