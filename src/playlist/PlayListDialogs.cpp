@@ -1,5 +1,7 @@
 #include "playlist/PlayListDialogs.h"
 
+#include "playlist/UWebAddress.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -18,6 +20,8 @@ public:
         if (dir.isEmpty()) return std::nullopt;
         return dir;
     }
+
+    QString InputAddress(QWidget* parent) override { return InputWebAddress(parent); }
 };
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "playlist/UPlayListFrm.h"
 
 #include "common/TextRules.h"
+#include "online/UGameMenu.h"
 #include "platform/Fonts.h"
 #include "playback/UFlashCtrl.h"
+#include "playlist/UWebAddress.h"
 #include "resources/Resources.h"
 
 #include <QAction>
@@ -121,6 +123,7 @@ void TfmPlayList::FormCreate(const TMainOpenItems& mainItems) {
     };
     for (const auto& [action, command] : handOver)
         if (action) connect(action, &QAction::triggered, this, command);
+    LoadGameMenu(ppM);
 }
 
 bool TfmPlayList::eventFilter(QObject* watched, QEvent* event) {
@@ -245,7 +248,7 @@ void TfmPlayList::pmmAddFounderClick() {
 }
 
 void TfmPlayList::pmmAddURLClick() {
-    // Adding a typed address comes with the open-address dialog.
+    AddUrlFromDialog(*this, [this] { return FDialogs->InputAddress(window()); });
 }
 
 void TfmPlayList::pmmDeleteClick() {

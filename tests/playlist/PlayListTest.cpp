@@ -20,9 +20,12 @@ class ScriptedDialogs : public TPlayListDialogs {
 public:
     std::optional<QString> ChooseFile(QWidget*) override { return next(files, fileAsked); }
     std::optional<QString> ChooseFolder(QWidget*) override { return next(folders, folderAsked); }
+    QString InputAddress(QWidget*) override {
+        return next(addresses, addressAsked).value_or(QString());
+    }
 
-    std::deque<std::optional<QString>> files, folders;
-    int fileAsked = 0, folderAsked = 0;
+    std::deque<std::optional<QString>> files, folders, addresses;
+    int fileAsked = 0, folderAsked = 0, addressAsked = 0;
 
 private:
     static std::optional<QString> next(std::deque<std::optional<QString>>& q, int& asked) {
@@ -295,15 +298,30 @@ TEST_F(PlayList, RightClickSelectsTheEntryUnderThePointer) {
 TEST_F(PlayList, MainWindowItemsRunThisWindowsCommands) {
     dialogs->files = {QString("/m/x.swf"), QString("/m/y.swf")};
     dialogs->folders = {std::nullopt};
+    dialogs->addresses = {QString("http://h/z.swf")};
     addFile.trigger();
     EXPECT_EQ(names(), (QStringList{"x.swf"}));
     openFile.trigger(); // clears, then adds
     EXPECT_EQ(names(), (QStringList{"y.swf"}));
     addDir.trigger();
     EXPECT_EQ(dialogs->folderAsked, 1);
-    addUrl.trigger(); // nothing to add a typed address with yet
-    EXPECT_EQ(list->EntryCount(), 1);
+    addUrl.trigger(); // appended to a list with entries: not played
+    EXPECT_EQ(dialogs->addressAsked, 1);
+    EXPECT_EQ(names(), (QStringList{"y.swf", "z.swf"}));
     EXPECT_EQ(flash.calls, (QStringList{"SetMovie:/m/x.swf", "SetMovie:/m/y.swf"}));
+}
+
+TEST_F(PlayList, AddAddressItemAsksAndAdds) {
+    dialogs->addresses = {QString("/m/typed.swf"), std::nullopt, QString("/m/more.swf")};
+    list->pmmAddURL->trigger(); // into the empty list: selected and played
+    EXPECT_EQ(names(), (QStringList{"typed.swf"}));
+    EXPECT_EQ(selectedIndex(), 0);
+    EXPECT_EQ(flash.calls, (QStringList{"SetMovie:/m/typed.swf"}));
+    list->pmmAddURLClick(); // cancelled
+    list->pmmAddURLClick();
+    EXPECT_EQ(dialogs->addressAsked, 3);
+    EXPECT_EQ(names(), (QStringList{"typed.swf", "more.swf"}));
+    EXPECT_EQ(flash.calls.size(), 1);
 }
 
 TEST_F(PlayList, WindowAndMenuAsLaidOut) {
