@@ -1,7 +1,7 @@
 #include "shell/Program.h"
 
+#include "online/UMyRes.h"
 #include "resources/Resources.h"
-#include "shell/ServiceHooks.h"
 #include "shell/UFlashMain.h"
 
 #include <QApplication>
@@ -9,7 +9,7 @@
 
 int RunProgram(QApplication& app) {
     app.setWindowIcon(yx::resources::programIcon());
-    hooks::RunResourceStartup();
+    RunResourceStartup(); // before any window exists
     auto window = std::make_unique<TfmFlashMain>();
     window->show();
     // Closing the window or "退出" ends the loop; either way the program ends normally.

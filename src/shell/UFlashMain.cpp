@@ -1,13 +1,15 @@
 #include "shell/UFlashMain.h"
 
-#include "common/TextRules.h"
+#include "about/UDlg.h"
+#include "online/ProgressTarget.h"
+#include "online/UGameMenu.h"
+#include "online/UThread.h"
 #include "platform/ApplicationEvents.h"
 #include "platform/ProgressBar.h"
 #include "platform/ShockwaveFlash.h"
 #include "platform/SizePanel.h"
 #include "playback/UFlashCtrl.h"
 #include "playlist/UPlayListFrm.h"
-#include "shell/ServiceHooks.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -20,7 +22,36 @@
 
 QPointer<TfmFlashMain> fmFlashMain;
 
-TfmFlashMain::TfmFlashMain(QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+// What launching a catalogue game needs of the program: the controller, reached when the
+// game is chosen, and the main window's loading bar.
+class TFlashGameLauncher final : public yx::online::GameLauncher {
+public:
+    TFlashGameLauncher(TShockwaveFlash* flash, TRzProgressBar* bar) : FFlash(flash), FBar(bar) {}
+
+    bool StopMovie() override {
+        if (!FlashCtrl) return false;
+        FlashCtrl->Stop();
+        return true;
+    }
+    bool LoadMovie(const QString& path) override {
+        if (!FlashCtrl || !FFlash) return false;
+        FlashCtrl->LoadMovie(path);
+        // A file that cannot be opened, or is no movie, fails at once.
+        return FFlash->ErrorMessage().isEmpty();
+    }
+    yx::online::ProgressTarget* LoadingBar() override { return &FBar; }
+
+private:
+    QPointer<TShockwaveFlash> FFlash;
+    yx::online::ProgressBarTarget FBar;
+};
+
+} // namespace
+
+TfmFlashMain::TfmFlashMain(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), FArguments(arguments) {
     // Set first: the playlist window, made during creation, reaches this window already.
     fmFlashMain = this;
     BuildLayout();
@@ -32,11 +63,13 @@ TfmFlashMain::TfmFlashMain(QWidget* parent) : QMainWindow(parent) {
 
 TfmFlashMain::~TfmFlashMain() {
     FormDestroy();
+    yx::online::SetGameLauncher(nullptr);
     // Nothing may reach this half-destroyed window while its children go.
     delete ApplicationEvents;
     ApplicationEvents = nullptr;
     TimerPlayCtrl->stop();
     tmrPlaying->stop();
+    SetScreenCursor(std::nullopt);
     ReleaseFlashCtrl();
 }
 
@@ -89,6 +122,7 @@ void TfmFlashMain::BindEvents() {
     connect(tmrPlaying, &QTimer::timeout, this, &TfmFlashMain::tmrPlayingTimer);
     ApplicationEvents->OnMessage = [this](QObject* target, QEvent* event, bool& handled) {
         ApplicationEventsMessage(target, event, handled);
+        if (!handled) PreviewKey(target, event);
     };
     WorkSpace->installEventFilter(this);
 }
@@ -100,7 +134,7 @@ bool TfmFlashMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfmFlashMain::FormCreate() {
     FLoading = false;
-    hooks::LoadGameMenu(ppmFlash);
+    LoadGameMenu(ppmFlash);
     ShowLoading(FLoading);
     CenterLoading();
     CreatePlayList();
@@ -109,6 +143,8 @@ void TfmFlashMain::FormCreate() {
     if (!KeyPreview) KeyPreview = true;
     FNormalView = true;
     TFlashCtrl::CreateFlashCtrl(*Flash, fmPlayList);
+    FGameLauncher = std::make_unique<TFlashGameLauncher>(Flash, rzprgrsbrFlash);
+    yx::online::SetGameLauncher(FGameLauncher.get());
     FIdleTicks = 1;
     if (const QCursor* cursor = QGuiApplication::overrideCursor()) FDefaultCursor = *cursor;
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -116,23 +152,23 @@ void TfmFlashMain::FormCreate() {
     SetVolume(tbSound->value());
     QGuiApplication::setApplicationDisplayName(windowTitle());
     RegisterFileType(QStringLiteral(".swf"));
-    setAcceptDrops(true); // dropped files: the handler comes with the shell integration
+    setAcceptDrops(true);
     OpenParamFile();
 }
 
 void TfmFlashMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (event->spontaneous()) return;
-    if (!FShownOnce) {
-        FShownOnce = true;
-        if (QScreen* primary = QGuiApplication::primaryScreen())
-            move(primary->geometry().center() - frameGeometry().center() + pos());
-    }
+    // Changing the border or the stay-on-top style shows the window again; the window is
+    // "shown" once, so one background update check runs per run.
+    if (event->spontaneous() || FShownOnce) return;
+    FShownOnce = true;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        move(primary->geometry().center() - frameGeometry().center() + pos());
     FormShow();
 }
 
 void TfmFlashMain::FormShow() {
-    hooks::StartUpdateThread();
+    StartUpdateThread(ppmFlash, fmPlayList ? fmPlayList->ppM : nullptr);
 }
 
 void TfmFlashMain::FormDestroy() {
@@ -183,45 +219,10 @@ void TfmFlashMain::pmmExitClick() {
     QCoreApplication::exit(0);
 }
 
-void TfmFlashMain::OpenParamFile() {
-    const QString p = QCoreApplication::arguments().value(1);
-    if (p.isEmpty()) return;
-    const bool wasEmpty = fmPlayList->EntryCount() == 0;
-    if (!yx::text::hasSwfExt(p)) return;
-    fmPlayList->AddEntry(p);
-    if (wasEmpty && fmPlayList->EntryCount() > 0) FlashCtrl->LoadMovie(p);
-}
-
-void TfmFlashMain::WorkSpaceResize() {
-    CenterLoading();
-}
-
 void TfmFlashMain::btnHelpClick() {
-    hooks::ShowAboutBox();
-}
-void TfmFlashMain::pmmUpdateAtClick() {
-    hooks::UpdateResourceNow();
+    ShowAboutBox(this);
 }
 
-// Not yet wired: views and geometry, input and volume, monitoring, file association.
-void TfmFlashMain::tbBtnShowPlayListClick() {}
-void TfmFlashMain::btnFullScreenClick() {}
-void TfmFlashMain::pmmFullScreenClick() {}
-void TfmFlashMain::mmiNormalScreenClick() {}
-void TfmFlashMain::pmmMaxFormClick() {}
-void TfmFlashMain::pmmAllwayClick() {}
-void TfmFlashMain::pmmNerverClick() {}
-void TfmFlashMain::N800X6002Click() {}
-void TfmFlashMain::pmmN700X525Click() {}
-void TfmFlashMain::N600X450Click() {}
-void TfmFlashMain::N400X300Click() {}
-void TfmFlashMain::ApplicationEventsMessage(QObject*, QEvent*, bool&) {}
-void TfmFlashMain::FormKeyDown(int) {}
-void TfmFlashMain::btnSoundClick() {}
-void TfmFlashMain::tbSoundChange() {}
-void TfmFlashMain::SetVolume(int) {}
-void TfmFlashMain::FlashReadyStateChange(int) {}
-void TfmFlashMain::TimerPlayCtrlTimer() {}
-void TfmFlashMain::tmrPlayingTimer() {}
-void TfmFlashMain::tbFlashChange() {}
-void TfmFlashMain::RegisterFileType(const QString&) {}
+void TfmFlashMain::pmmUpdateAtClick() {
+    yx::online::UpdateLibraryNow(ppmFlash, FGameLauncher->LoadingBar());
+}

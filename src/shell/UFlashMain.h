@@ -3,11 +3,13 @@
 // the status strip with two toolbars and the seek bar, the volume panel, the movie's
 // pop-up menu and two timers.
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -22,11 +24,18 @@ class TApplicationEvents;
 class TRzProgressBar;
 class TRzSizePanel;
 class TShockwaveFlash;
+class QMimeData;
+namespace yx::online {
+class GameLauncher;
+}
 
 class TfmFlashMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfmFlashMain(QWidget* parent = nullptr);
+    // `arguments` is the command line as split by the application (arguments[0]: the
+    // program); the first argument may name a movie to open.
+    explicit TfmFlashMain(const QStringList& arguments = QCoreApplication::arguments(),
+                          QWidget* parent = nullptr);
     ~TfmFlashMain() override;
 
     void CreatePlayList();
@@ -44,6 +53,10 @@ public:
     void pmmExitClick();
 
     // Views and window geometry.
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    void ToggleFullScreen();
+    void ResizeMovieArea(int width, int height); // the window's outer size
     void tbBtnShowPlayListClick();
     void btnFullScreenClick();
     void pmmFullScreenClick();
@@ -59,7 +72,8 @@ public:
 
     // Input, idle cursor and volume.
     void ApplicationEventsMessage(QObject* target, QEvent* event, bool& handled);
-    void FormKeyDown(int key);
+    void FormKeyDown(int key); // a Windows virtual-key code: 13 Enter, 27 Escape, 112 F1
+    void TogglePlayPause();
     void btnSoundClick();
     void tbSoundChange();
     void SetVolume(int value);
@@ -69,10 +83,12 @@ public:
     void TimerPlayCtrlTimer();
     void tmrPlayingTimer();
     void tbFlashChange();
+    void ShowMoviePosition(int frame);
 
     // Shell integration, online services, about box.
     void RegisterFileType(const QString& ext);
     void OpenParamFile();
+    void WMDropFiles(const QMimeData* files);
     void btnHelpClick();
     void pmmUpdateAtClick();
 
@@ -150,6 +166,9 @@ public:
     bool KeyPreview = false;
 
     bool FNormalView = true;
+    // Before full screen: the window's flags other than stay-on-top (which is switched on its
+    // own meanwhile), the frame's position and the size inside the frame, which together give
+    // back the same window.
     Qt::WindowFlags FSavedBorderStyle;
     int FSavedLeft = 0;
     int FSavedTop = 0;
@@ -165,6 +184,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildLayout();
@@ -176,8 +198,20 @@ private:
     void FormCreate();
     void FormShow();
     void FormDestroy();
+    void IdleStep();
+    void PreviewKey(QObject* target, QEvent* event);
+    void SetScreenCursor(const std::optional<QCursor>& cursor);
+    void ApplyWindowFlags(Qt::WindowFlags flags);
+    QSize FrameExtra() const;
+    void SetOuterWidth(int width);
+    void SetOuterHeight(int height);
+    void SetToolButtonShown(QToolButton* button, bool shown);
 
+    QStringList FArguments;
     bool FShownOnce = false;
+    bool FInHook = false;
+    bool FCursorOverridden = false; // this window has put an application-wide cursor in place
+    std::unique_ptr<yx::online::GameLauncher> FGameLauncher;
 };
 
 // The single main window; set as soon as its construction starts.

@@ -26,7 +26,11 @@ public:
         return files.takeFirst();
     }
     std::optional<QString> ChooseFolder(QWidget*) override { return std::nullopt; }
+    QString InputAddress(QWidget*) override {
+        return addresses.isEmpty() ? QString() : addresses.takeFirst();
+    }
     QStringList files;
+    QStringList addresses;
 };
 
 QImage imageOf(const QIcon& icon, QIcon::Mode mode = QIcon::Normal) {
@@ -242,8 +246,10 @@ TEST_F(MainWindow, PopupMenuItems) {
 }
 
 TEST_F(MainWindow, OpenItemsActLikeThePlaylistsOwn) {
-    fmPlayList->SetDialogs(
-        std::make_unique<ScriptedDialogs>(QStringList{"/m/one.swf", "/m/two.swf", "/m/three.swf"}));
+    auto scripted =
+        std::make_unique<ScriptedDialogs>(QStringList{"/m/one.swf", "/m/two.swf", "/m/three.swf"});
+    ScriptedDialogs* dialogs = scripted.get();
+    fmPlayList->SetDialogs(std::move(scripted));
     w->pmmAddFile->trigger();
     EXPECT_EQ(fmPlayList->EntryCount(), 1);
     EXPECT_EQ(w->Flash->Movie(), "/m/one.swf"); // the first entry plays
@@ -254,8 +260,13 @@ TEST_F(MainWindow, OpenItemsActLikeThePlaylistsOwn) {
     EXPECT_EQ(fmPlayList->EntryCount(), 1);
     EXPECT_EQ(w->Flash->Movie(), "/m/three.swf");
     w->pmmAddDir->trigger(); // cancelled
-    w->pmmAddUrl->trigger();
+    w->pmmAddUrl->trigger(); // cancelled
     EXPECT_EQ(fmPlayList->EntryCount(), 1);
+    fmPlayList->ClearList();
+    dialogs->addresses = {"http://h/web.swf"};
+    w->pmmAddUrl->trigger(); // into the empty list: added and played
+    EXPECT_EQ(fmPlayList->EntryCount(), 1);
+    EXPECT_EQ(w->Flash->Movie(), "http://h/web.swf");
 }
 
 TEST_F(MainWindow, ButtonsAndItemsDriveTheController) {
