@@ -243,12 +243,6 @@ Value rectGet(NativeCall& c) {
 
 const char* const kM[6] = {"a", "b", "c", "d", "tx", "ty"};
 
-Value newMatrix(Vm& vm, const double m[6]) {
-    Value argv[6];
-    for (int i = 0; i < 6; ++i) argv[i] = m[i];
-    return vm.construct(vm.matrixCtor, Args(argv, 6));
-}
-
 void readMatrix(Vm& vm, const Value& o, double m[6]) {
     for (int i = 0; i < 6; ++i) m[i] = num(vm, o, kM[i]);
 }
