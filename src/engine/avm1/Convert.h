@@ -33,6 +33,9 @@ std::string toUtf8(std::u16string_view s);
 bool isAscii(std::string_view s);
 size_t utf16Length(std::string_view s);
 std::string codeUnitToUtf8(uint32_t cu);
+// Lower-case form of a UTF-16 unit for name matching (ASCII, Latin-1, Latin
+// Extended-A, Greek, Cyrillic, fullwidth Latin).
+char16_t foldUnit(char16_t c);
 // Orders strings by code point (surrogate pairs count as the character they encode).
 int compareByCodePoint(std::string_view a, std::string_view b);
 

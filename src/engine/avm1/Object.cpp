@@ -1,5 +1,6 @@
 #include "engine/avm1/Object.h"
 
+#include "engine/avm1/Convert.h"
 #include "engine/avm1/Function.h"
 #include "engine/avm1/Vm.h"
 
@@ -22,12 +23,18 @@ bool visibleInVersion(uint32_t attrs, int v) {
 }
 
 std::string foldCase(std::string_view s) {
+    if (!isAscii(s)) {
+        std::u16string u = toUtf16(s);
+        for (auto& c : u) c = foldUnit(c);
+        return toUtf8(u);
+    }
     std::string out(s);
     for (char& c : out) c = lower(c);
     return out;
 }
 
 bool equalsFolded(std::string_view a, std::string_view b) {
+    if (!isAscii(a) || !isAscii(b)) return foldCase(a) == foldCase(b);
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (lower(a[i]) != lower(b[i])) return false;

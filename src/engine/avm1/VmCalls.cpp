@@ -76,7 +76,8 @@ Value Vm::callMethod(const Value& objv0, std::string_view name, Args args) {
         }
         return invoke(f, s->thisv, args, start, false);
     }
-    Value fn = getMember(objv, name);
+    // An empty method name calls the object itself.
+    Value fn = name.empty() ? objv : getMember(objv, name);
     Function* f = asFunction(fn);
     if (!f) return Value();
     Value thisv = objv;

@@ -15,8 +15,10 @@ bool nameIs(std::string_view name, std::string_view what, bool cs) {
 }
 
 // "_level12" -> 12; -1 when the name is not a level.
-int levelNumber(std::string_view name) {
-    if (name.size() < 7 || !equalsFolded(name.substr(0, 6), "_level")) return -1;
+int levelNumber(std::string_view name, bool caseSensitive) {
+    if (name.size() < 7) return -1;
+    if (caseSensitive ? name.substr(0, 6) != "_level" : !equalsFolded(name.substr(0, 6), "_level"))
+        return -1;
     int n = 0;
     for (char c : name.substr(6)) {
         if (c < '0' || c > '9' || n > 100000) return -1;
@@ -95,7 +97,7 @@ Object* Vm::resolveTarget(std::string_view path) {
                     next = global;
                 } else if (nameIs(seg, "this", cs)) {
                     next = first && frame_ ? frame_->thisv : Value(cur);
-                } else if (int lv = levelNumber(seg); lv >= 0) {
+                } else if (int lv = levelNumber(seg, cs); lv >= 0) {
                     next = objectFor(host_.level(lv));
                 } else if (first && !slashSyntax && frame_) {
                     // A dotted path starts from a variable: each scope that has it is
@@ -160,7 +162,7 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
             if (s->kind == ScopeKind::Local) inFunction = true;
         if (!inFunction) return frame_ ? frame_->thisv : Value();
     }
-    if (int lv = levelNumber(name); lv >= 0) {
+    if (int lv = levelNumber(name, cs); lv >= 0) {
         Object* o = objectFor(host_.level(lv));
         return o ? Value(o) : Value();
     }

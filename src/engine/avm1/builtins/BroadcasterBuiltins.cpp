@@ -1,41 +1,49 @@
 // AsBroadcaster: listener lists for objects (initialize, addListener, broadcastMessage).
 #include "engine/avm1/Builtins.h"
 #include "engine/avm1/Convert.h"
+#include "engine/avm1/Interpreter.h"
 
 namespace yx::avm1 {
 
 namespace {
 
+// The listener list, made anew when a script replaced it with a non-object.
+Object* listeners(Vm& vm, Object* o) {
+    Object* list = vm.get(o, "_listeners").asObject();
+    if (!list) {
+        list = vm.newArray();
+        vm.put(o, "_listeners", list);
+    }
+    return list;
+}
+
+// Removes the first listener equal (==) to v; true when one went.
+bool removeFrom(Vm& vm, Object* list, const Value& v) {
+    auto items = arrayItems(vm, list);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!abstractEquals(vm, items[i], v)) continue;
+        Value splice = vm.get(list, "splice");
+        Value argv[2] = {static_cast<double>(i), 1.0};
+        vm.call(splice, list, Args(argv, 2));
+        return true;
+    }
+    return false;
+}
+
 Value addListener(NativeCall& c) {
     Object* o = c.thisObject();
     if (!o) return false;
-    Object* list = c.vm.get(o, "_listeners").asObject();
-    if (!list) return false;
-    auto items = arrayItems(c.vm, list);
-    for (auto& v : items)
-        if (v.asObject() && v.asObject() == c.args[0].asObject()) return true;
-    items.push_back(c.args[0]);
-    c.vm.put(list, indexToString(static_cast<uint32_t>(items.size() - 1)), c.args[0]);
+    Object* list = listeners(c.vm, o);
+    removeFrom(c.vm, list, c.args[0]);
+    Value push = c.vm.get(list, "push");
+    c.vm.call(push, list, Args(&c.args[0], 1));
     return true;
 }
 
 Value removeListener(NativeCall& c) {
     Object* o = c.thisObject();
     if (!o) return false;
-    Object* list = c.vm.get(o, "_listeners").asObject();
-    if (!list) return false;
-    auto items = arrayItems(c.vm, list);
-    for (size_t i = 0; i < items.size(); ++i) {
-        bool same = items[i].isObject() ? items[i].asObject() == c.args[0].asObject()
-                                        : items[i].type() == c.args[0].type();
-        if (same) {
-            Value splice = c.vm.get(list, "splice");
-            Value argv[2] = {static_cast<double>(i), 1.0};
-            c.vm.call(splice, list, Args(argv, 2));
-            return true;
-        }
-    }
-    return false;
+    return removeFrom(c.vm, listeners(c.vm, o), c.args[0]);
 }
 
 Value broadcastMessage(NativeCall& c) {

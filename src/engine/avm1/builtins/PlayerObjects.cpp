@@ -203,7 +203,9 @@ void installPlayerObjects(Vm& vm) {
     vm.defineMethod(security, "allowInsecureDomain", trueFn, 0, h);
     vm.defineMethod(security, "loadPolicyFile", noop, 0, h);
     security->defineOwn("sandboxType", "localWithFile", h);
-    system->defineOwn("IME", vm.newObject(), h);
+    Object* ime = vm.newObject();
+    system->defineOwn("IME", ime, h);
+    makeBroadcaster(vm, ime);
     system->defineOwn("useCodepage", false, h);
     vm.defineMethod(system, "setClipboard", noop, 0, h);
     vm.defineMethod(system, "showSettings", noop, 0, h);
@@ -236,8 +238,17 @@ void installPlayerObjects(Vm& vm) {
     vm.defineMethod(lvp, "addRequestHeader", noop, 0, h);
     lvp->defineOwn("contentType", "application/x-www-form-urlencoded", h);
 
+    // A MovieClipLoader broadcasts its events, to itself first.
+    vm.defineClass(g, "MovieClipLoader", [](NativeCall& c) {
+        if (Object* o = c.thisObject(); o && c.construct) {
+            makeBroadcaster(c.vm, o);
+            Value self = o;
+            c.vm.callMethod(o, "addListener", Args(&self, 1));
+        }
+        return Value();
+    }, nullptr, h);
     for (const char* name : {"Camera", "Color", "ContextMenu", "ContextMenuItem", "LocalConnection",
-                             "Microphone", "MovieClipLoader", "NetConnection", "NetStream",
+                             "Microphone", "NetConnection", "NetStream",
                              "PrintJob", "SharedObject", "Sound", "TextFormat", "TextSnapshot",
                              "Video", "XMLSocket"})
         plainClass(vm, g, name);
