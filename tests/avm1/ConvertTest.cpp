@@ -30,7 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Convert, RadixStringsUseSignedIntegers) {
     EXPECT_EQ(numberToRadix(255, 16), "ff");
     EXPECT_EQ(numberToRadix(-255, 2), "-11111111");
-    EXPECT_EQ(numberToRadix(4294967295.0, 16), "-1");
+    // NaN and out-of-range values go through INT_MIN, digits and all.
+    EXPECT_EQ(numberToRadix(NAN, 2), "-/0000000000000000000000000000000");
+    EXPECT_EQ(numberToRadix(-2147483647.9, 36), "-zik0zj");
     EXPECT_EQ(numberToRadix(35, 36), "z");
 }
 

@@ -1,6 +1,7 @@
 #include "engine/avm1/Convert.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,19 +70,21 @@ std::string numberToString(double d) {
 }
 
 std::string numberToRadix(double d, int radix) {
-    if (std::isnan(d) || std::isinf(d)) return numberToString(d);
-    int32_t v = doubleToInt32(d);
-    if (v == 0) return "0";
-    bool neg = v < 0;
-    uint64_t u = neg ? static_cast<uint64_t>(-static_cast<int64_t>(v)) : static_cast<uint64_t>(v);
-    std::string s;
-    while (u) {
-        int dgt = static_cast<int>(u % radix);
-        s.insert(s.begin(), static_cast<char>(dgt < 10 ? '0' + dgt : 'a' + dgt - 10));
-        u /= radix;
-    }
-    if (neg) s.insert(s.begin(), '-');
-    return s;
+    // The player converts with a plain machine cast (NaN and out-of-range values
+    // become INT_MIN) and keeps negative remainders, so INT_MIN prints oddly.
+    int32_t v = (std::isnan(d) || d >= 2147483648.0 || d < -2147483648.0)
+                    ? INT32_MIN
+                    : static_cast<int32_t>(d);
+    std::string digits;
+    const bool neg = v < 0;
+    if (neg) v = static_cast<int32_t>(0u - static_cast<uint32_t>(v));
+    do {
+        int dgt = v % radix;
+        v /= radix;
+        digits.push_back(static_cast<char>(dgt < 10 ? '0' + dgt : 'a' + dgt - 10));
+    } while (v != 0);
+    if (neg) digits.push_back('-');
+    return std::string(digits.rbegin(), digits.rend());
 }
 
 int32_t doubleToInt32(double d) {

@@ -41,6 +41,7 @@ Value numberValueOf(NativeCall& c) {
 }
 
 Value booleanConstruct(NativeCall& c) {
+    if (!c.construct && c.args.empty()) return Value(); // Boolean() gives undefined
     bool b = c.args.empty() ? false : c.vm.toBool(c.args[0]);
     if (!c.construct) return b;
     if (Object* o = c.thisObject()) {
