@@ -154,14 +154,14 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
             return getMember(t, name.substr(split + 1));
         }
     }
-    if (nameIs(name, "this", cs)) {
-        // In functions `this` is a local of the activation (absent when preloaded into
-        // a register); outside them it is the timeline the script runs on.
-        bool inFunction = false;
+    // In functions `this` is a local of the activation (absent when preloaded into a
+    // register); outside them it is the timeline the script runs on, unless a script
+    // assigned a variable of that name.
+    const bool isThis = nameIs(name, "this", cs);
+    bool inFunction = false;
+    if (isThis)
         for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent)
             if (s->kind == ScopeKind::Local) inFunction = true;
-        if (!inFunction) return frame_ ? frame_->thisv : Value();
-    }
     if (int lv = levelNumber(name, cs); lv >= 0) {
         Object* o = objectFor(host_.level(lv));
         return o ? Value(o) : Value();
@@ -177,6 +177,7 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
             return out;
         }
     }
+    if (isThis && !inFunction) return frame_ ? frame_->thisv : Value();
     // A function with no `this` local sees its timeline under the exact name.
     if (name == "this") return frame_ ? Value(frame_->target) : Value();
     // Variables of these names shadow them; otherwise they name the movie's roots.
