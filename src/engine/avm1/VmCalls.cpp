@@ -55,7 +55,8 @@ Value Vm::callMethod(const Value& objv0, std::string_view name, Args args) {
         Object* start = s->lookupStart();
         if (name.empty()) {
             // super(...) runs the parent class constructor on this object.
-            Value ctor = s->holder ? get(s->holder, "__constructor__") : Value();
+            Object* holder = s->currentHolder();
+            Value ctor = holder ? get(holder, "__constructor__") : Value();
             if (!asFunction(ctor) && start) ctor = get(start, "constructor");
             Function* f = asFunction(ctor);
             if (!f) return Value();
@@ -148,7 +149,13 @@ Value Vm::invoke(Function* fn, const Value& thisv, Args args, Object* superHolde
 
     Object* superObj = nullptr;
     auto makeSuper = [&] {
-        if (!superObj) superObj = make<SuperObject>(thisv, superHolder);
+        if (!superObj) {
+            auto* s = make<SuperObject>(thisv, superHolder);
+            // A plain method call follows this.__proto__ even if the method changes it.
+            Object* t = thisv.asObject();
+            s->lazy = t && superHolder == t->proto();
+            superObj = s;
+        }
         return superObj;
     };
 

@@ -16,7 +16,7 @@ Value numberConstruct(NativeCall& c) {
         o->setKind(ObjectKind::Number);
         o->primitive = d;
     }
-    return Value();
+    return d; // what super(...) gives back in a subclass
 }
 
 Value numberToStringFn(NativeCall& c) {
@@ -48,7 +48,7 @@ Value booleanConstruct(NativeCall& c) {
         o->setKind(ObjectKind::Boolean);
         o->primitive = b;
     }
-    return Value();
+    return b;
 }
 
 Value booleanToString(NativeCall& c) {

@@ -16,7 +16,7 @@ Value stringConstruct(NativeCall& c) {
     o->setKind(ObjectKind::String);
     o->primitive = s;
     defineValue(o, "length", static_cast<double>(utf16Length(s)), Attr::Hidden);
-    return Value();
+    return s;
 }
 
 Value stringToString(NativeCall& c) {
