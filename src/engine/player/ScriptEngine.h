@@ -26,7 +26,8 @@ public:
     // Called once when the root clip exists; `player` outlives the engine's use of it.
     virtual void attach(Player& player) {}
 
-    // Runs action bytecode with `target` as the current timeline ("this").
+    // Runs action bytecode with `target` as the current timeline ("this"). For button
+    // actions that is the clip holding the button, as in Flash Player.
     virtual void runActions(DisplayObject& target, std::span<const uint8_t> code,
                             ActionOrigin origin) = 0;
     // Calls the object's handler method `name` (onEnterFrame, onLoad, onUnload, onPress,
