@@ -1,8 +1,82 @@
-// Watching the movie: loading indicator, end of movie, moving on, and the seek bar.
+// Watching the movie: the loading indicator, the end of a movie, moving on through the
+// playlist, and the seek bar in both directions.
+#include "platform/ProgressBar.h"
+#include "platform/ShockwaveFlash.h"
+#include "playback/UFlashCtrl.h"
+#include "playlist/UPlayListFrm.h"
 #include "shell/UFlashMain.h"
 
-void TfmFlashMain::FlashReadyStateChange(int) {}
-void TfmFlashMain::TimerPlayCtrlTimer() {}
-void TfmFlashMain::tmrPlayingTimer() {}
-void TfmFlashMain::tbFlashChange() {}
-void TfmFlashMain::ShowMoviePosition(int) {}
+#include <QSlider>
+#include <algorithm>
+
+void TfmFlashMain::FlashReadyStateChange(int newState) {
+    if (newState == 3) {
+        FLoading = true;
+        ShowLoading(true);
+        return;
+    }
+    if (newState != 4) return;
+    FLoading = false;
+    ShowLoading(false);
+    const int total = Flash->TotalFrames();
+    if (FlashCtrl) FlashCtrl->FTotalFrames = total;
+    // A count below the bar's position pulls the position down: the program's own move, which
+    // must not seek the new movie to its end (it would be over before it began).
+    FLastTrackPos = std::min(tbFlash->value(), std::max(total, tbFlash->minimum()));
+    tbFlash->setMaximum(total);
+}
+
+void TfmFlashMain::TimerPlayCtrlTimer() {
+    IdleStep();
+    if (!FlashCtrl) return;
+    // The frame count is that of the last movie that completed loading, so reaching it is the
+    // end only for a movie that has completed loading; before any has, nothing is at its end.
+    if (Flash->ReadyState() == 4 && FlashCtrl->GetFrameNum() == FlashCtrl->FTotalFrames)
+        FlashCtrl->Stop();
+    if (FlashCtrl->GetPlayState() == psStopped && fmPlayList && fmPlayList->EntryCount() > 0) {
+        QTreeWidgetItem* entry = fmPlayList->SelectNext();
+        if (!entry) entry = fmPlayList->SelectFirst();
+        if (const TFlashInfo* info = FlashInfoOf(entry)) FlashCtrl->LoadMovie(info->FilePath);
+    }
+    if (FLoading) {
+        rzprgrsbrFlash->SetPercent(rzprgrsbrFlash->Tag);
+        rzprgrsbrFlash->Tag = (rzprgrsbrFlash->Tag + 4) % 100;
+    }
+}
+
+void TfmFlashMain::tmrPlayingTimer() {
+    if (!FlashCtrl) return;
+    ShowMoviePosition(FlashCtrl->FTotalFrames > 0 ? Flash->FrameNum() : 0);
+}
+
+void TfmFlashMain::ShowMoviePosition(int frame) {
+    const int total = FlashCtrl ? FlashCtrl->FTotalFrames : 0;
+    if (total == 0) {
+        FLastTrackPos = 0;
+        tbFlash->setValue(0);
+        return;
+    }
+    // 64 bits: the product passes 32 bits beyond 46340 frames. Kept within the bar (a new
+    // movie may run past the old count before its own is known), so that the change event
+    // this raises finds FLastTrackPos and does not seek.
+    const qint64 pos = qint64(tbFlash->maximum()) * frame / total;
+    FLastTrackPos = int(std::clamp<qint64>(pos, tbFlash->minimum(), tbFlash->maximum()));
+    if (FLastTrackPos != tbFlash->value()) tbFlash->setValue(FLastTrackPos);
+}
+
+void TfmFlashMain::tbFlashChange() {
+    if (!FlashCtrl) return;
+    const int total = FlashCtrl->FTotalFrames;
+    if (total <= 0) {
+        ShowMoviePosition(0);
+        return;
+    }
+    const int position = tbFlash->value();
+    if (position == FLastTrackPos) return; // the program moved it
+    FLastTrackPos = position;
+    const int maximum = tbFlash->maximum();
+    if (maximum <= 0) return;
+    FlashCtrl->GotoFrame(int(qint64(position) * total / maximum));
+    // A seek halts the movie; a movie that was playing plays on from there.
+    if (!Flash->IsPlaying() && FlashCtrl->GetPlayState() == psPlaying) FlashCtrl->Play();
+}
