@@ -203,6 +203,8 @@ void TfmFlashMain::BuildMovieArea() {
     Flash = new TShockwaveFlash(WorkSpace);
     Flash->setObjectName(QStringLiteral("Flash"));
     Flash->setCursor(Qt::PointingHandCursor);
+    // A right-button press on the movie opens the window's own menu (the application hook).
+    Flash->setContextMenuPolicy(Qt::PreventContextMenu);
     workLayout->addWidget(Flash);
 
     // In front of the movie, outside the layout: CenterLoading places it.

@@ -167,8 +167,8 @@ public:
 
     bool FNormalView = true;
     // Before full screen: the window's flags other than stay-on-top (which is switched on its
-    // own meanwhile), the frame's position and the size inside the frame, which together give
-    // back the same window.
+    // own meanwhile), and its bounds inside the frame, which give back the same window
+    // whatever frame the desktop puts round it.
     Qt::WindowFlags FSavedBorderStyle;
     int FSavedLeft = 0;
     int FSavedTop = 0;
@@ -202,6 +202,7 @@ private:
     void PreviewKey(QObject* target, QEvent* event);
     void SetScreenCursor(const std::optional<QCursor>& cursor);
     void ApplyWindowFlags(Qt::WindowFlags flags);
+    QRect OuterBounds() const; // with the frame
     QSize FrameExtra() const;
     void SetOuterWidth(int width);
     void SetOuterHeight(int height);

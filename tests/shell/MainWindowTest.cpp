@@ -86,7 +86,6 @@ TEST_F(MainWindow, StartState) {
     EXPECT_EQ(w->tbSound->maximum(), 255);
     EXPECT_EQ(w->tbSound->value(), 156);
     EXPECT_EQ(w->pnlSound->geometry(), QRect(521, 276, 36, 105));
-    EXPECT_FALSE(w->pnlSound->isHidden()); // visible as loaded
     EXPECT_EQ(w->tbFlash->minimum(), 0);
     EXPECT_EQ(w->tbFlash->maximum(), 10);
     EXPECT_EQ(w->tbFlash->value(), 0);

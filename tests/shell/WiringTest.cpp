@@ -7,6 +7,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "online/ProgressTarget.h"
 #include "online/UGameMenu.h"
+#include "online/UThread.h"
 #include "online/UserMessages.h"
 #include "platform/ProgressBar.h"
 #include "platform/ShockwaveFlash.h"
@@ -67,7 +68,12 @@ QAction* findItem(const QMenu* menu, const QString& caption) {
 
 class Services : public ::testing::Test {
 protected:
-    void SetUp() override { Messages().clear(); }
+    void SetUp() override {
+        // Background checks of windows shown before report their failures late.
+        yx::online::StopUpdateThreads(10000);
+        QCoreApplication::processEvents();
+        Messages().clear();
+    }
     void TearDown() override {
         w.reset();
         QFile::remove(libraryPath());
