@@ -45,7 +45,8 @@ void TfmFlashMain::TimerPlayCtrlTimer() {
 }
 
 void TfmFlashMain::tmrPlayingTimer() {
-    if (!FlashCtrl) return;
+    // While the user holds the thumb it stays under the mouse; the movie follows the thumb.
+    if (!FlashCtrl || tbFlash->isSliderDown()) return;
     ShowMoviePosition(FlashCtrl->FTotalFrames > 0 ? Flash->FrameNum() : 0);
 }
 

@@ -112,6 +112,14 @@ TEST_F(Monitor, SeekBarFollowsTheMovieAndSeeksItBothScaled) {
     EXPECT_TRUE(w->Flash->IsPlaying());
     EXPECT_EQ(FlashCtrl->GetPlayState(), psPlaying);
 
+    w->tbFlash->setSliderDown(true); // held by the user: the movie does not pull it away
+    w->Flash->GotoFrame(30);
+    w->tmrPlayingTimer();
+    EXPECT_EQ(w->tbFlash->value(), 100);
+    w->tbFlash->setSliderDown(false);
+    w->tmrPlayingTimer();
+    EXPECT_EQ(w->tbFlash->value(), 120);
+
     // Down: the bar coarser than the movie; products truncate.
     w->tbFlash->setMaximum(7);
     w->tbFlash->setValue(3);
