@@ -23,7 +23,7 @@ struct StageInfo {
     int version = 0;
     int widthTwips = 0, heightTwips = 0; // frame rectangle size
     int xMinTwips = 0, yMinTwips = 0;
-    double frameRate = 0;                // frames per second (0 in the header means "as fast as possible")
+    double frameRate = 0;                // frames per second as in the header (0: the frame clock uses 60)
     int frameCount = 0;                  // root timeline frames (header value, at least 1)
     uint32_t background = 0xFFFFFFFF;    // 0xAARRGGBB, white until SetBackgroundColor
 };
