@@ -16,6 +16,7 @@ class QAction;
 class QEvent;
 class QFrame;
 class QMenu;
+class QMimeData;
 class QSlider;
 class QTimer;
 class QToolBar;
@@ -24,7 +25,6 @@ class TApplicationEvents;
 class TRzProgressBar;
 class TRzSizePanel;
 class TShockwaveFlash;
-class QMimeData;
 namespace yx::online {
 class GameLauncher;
 }
