@@ -1,10 +1,12 @@
 // Renderer throughput at 1280x720: every shape, morph and bitmap of the visual corpus (set
-// YX_CORPUS_DIR to point elsewhere), and a synthetic scene of curved, gradient-filled,
-// stroked shapes that needs no files.
+// YX_CORPUS_DIR to point elsewhere), a synthetic scene of curved, gradient-filled, stroked
+// shapes that needs no files, and every corpus movie advanced and drawn frame by frame.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,8 +17,11 @@
 
 #include "engine/format/Container.h"
 #include "engine/format/Tag.h"
+#include "engine/player/Player.h"
 #include "engine/render/Bitmap.h"
+#include "engine/render/Filters.h"
 #include "engine/render/Shape.h"
+#include "engine/render/StageRenderer.h"
 
 using namespace yx;
 
@@ -213,6 +218,122 @@ void BM_DrawSyntheticScene(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DrawSyntheticScene)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Filters on a 1280x720 layer holding a ring: a wide blur, an outer glow, a drop shadow and
+// an inner bevel, one at a time.
+void BM_FilterLayer(benchmark::State& state) {
+    QImage layer(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    std::vector<format::Filter> filters;
+    switch (state.range(0)) {
+    case 0: filters = {format::BlurFilter{30, 30, 1}}; break;
+    case 1: {
+        format::GlowFilter g;
+        g.color = {0, 0, 255, 255};
+        g.blurX = g.blurY = 30;
+        g.strength = 1;
+        filters = {g};
+        break;
+    }
+    case 2: {
+        format::DropShadowFilter d;
+        d.blurX = d.blurY = 8;
+        d.distance = 6;
+        d.angle = 0.785;
+        d.strength = 1;
+        filters = {d};
+        break;
+    }
+    default: {
+        format::BevelFilter b;
+        b.highlightColor = {255, 255, 255, 255};
+        b.blurX = b.blurY = 10;
+        b.distance = 5;
+        b.angle = 0.785;
+        b.strength = 1;
+        b.inner = true;
+        filters = {b};
+    }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        layer.fill(Qt::transparent);
+        {
+            QPainter p(&layer);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Qt::red, 40));
+            p.drawEllipse(QRectF(340, 160, 600, 400));
+        }
+        state.ResumeTiming();
+        render::applyFilters(layer, filters, 1.8);
+    }
+}
+BENCHMARK(BM_FilterLayer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// CPU time of the whole process (Qt may hand image work to helper threads): what one core
+// would spend, whatever else runs on the machine.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Every visual corpus movie played from its start at 1280x720: each step is one frame
+// advanced (timeline only, no scripts here) and the stage drawn. Reports the median and the
+// worst step over all movies, in CPU time (YX_BENCH_VERBOSE=1 names the slow steps).
+void BM_CorpusAdvanceAndRender(benchmark::State& state) {
+    const char* env = std::getenv("YX_CORPUS_DIR");
+    const std::filesystem::path dir = std::filesystem::path(env ? env : YX_CORPUS_DIR) / "visual";
+    std::vector<std::vector<uint8_t>> movies;
+    std::vector<int> steps;
+    std::error_code ec;
+    std::vector<std::filesystem::path> cases;
+    const char* only = std::getenv("YX_BENCH_ONLY"); // a part of the case names to keep
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (std::filesystem::exists(e.path() / "test.swf") &&
+            (!only || e.path().filename().string().find(only) != std::string::npos))
+            cases.push_back(e.path());
+    std::sort(cases.begin(), cases.end());
+    for (const auto& c : cases) {
+        movies.push_back(readFile(c / "test.swf"));
+        int frames = 1;
+        std::ifstream toml(c / "case.toml");
+        for (std::string line; std::getline(toml, line);)
+            if (line.rfind("frames = ", 0) == 0)
+                frames = std::max(1, std::atoi(line.c_str() + 9));
+        steps.push_back(std::min(frames, 300));
+    }
+    if (movies.empty()) {
+        state.SkipWithError("no corpus movies found");
+        return;
+    }
+    std::vector<double> times;
+    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        times.clear();
+        for (size_t m = 0; m < movies.size(); ++m) {
+            player::Player p;
+            p.load(movies[m]);
+            for (int i = 0; i < steps[m]; ++i) {
+                const double start = cpuMs();
+                p.advanceFrame();
+                image.fill(Qt::black);
+                QPainter painter(&image);
+                render::renderStage(p, painter, image.rect(), Qt::black);
+                painter.end();
+                times.push_back(cpuMs() - start);
+                if (std::getenv("YX_BENCH_VERBOSE") && times.back() > 8)
+                    std::fprintf(stderr, "%s step %d: %.1f ms\n",
+                                 cases[m].filename().c_str(), i + 1, times.back());
+            }
+        }
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["steps"] = double(times.size());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p99_ms"] = times[times.size() * 99 / 100];
+    state.counters["worst_ms"] = times.back();
+}
+BENCHMARK(BM_CorpusAdvanceAndRender)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

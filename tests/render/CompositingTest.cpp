@@ -185,6 +185,39 @@ TEST(Filters, GlowOuterAndInner) {
     EXPECT_EQ(px(inner, 5, 20).alpha(), 0);     // nothing outside
 }
 
+TEST(Filters, InnerGlowTreatsBeyondTheLayerAsOutside) {
+    // An object filling the layer to its left edge: that edge glows like the right one.
+    GlowFilter g;
+    g.color = kGreen;
+    g.blurX = g.blurY = 6;
+    g.strength = 1;
+    g.inner = true;
+    QImage img = blank(30, 10);
+    QPainter(&img).fillRect(0, 0, 20, 10, Qt::blue);
+    applyFilters(img, {g}, 1);
+    EXPECT_NEAR(px(img, 0, 5).green(), px(img, 19, 5).green(), 3);
+    EXPECT_GT(px(img, 0, 5).green(), 60);
+    EXPECT_EQ(px(img, 25, 5).alpha(), 0);
+}
+
+TEST(Filters, OnlyTheObjectsSurroundingsAreWorkedOn) {
+    // A small object in a big layer: the result matches the same object in a tight layer.
+    DropShadowFilter f;
+    f.color = kRed;
+    f.blurX = f.blurY = 4;
+    f.distance = 3;
+    f.strength = 1;
+    QImage big = blank(200, 200), tight = blank(30, 30);
+    QPainter(&big).fillRect(100, 100, 10, 10, Qt::blue);
+    QPainter(&tight).fillRect(10, 10, 10, 10, Qt::blue);
+    applyFilters(big, {f}, 1);
+    applyFilters(tight, {f}, 1);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ(big.pixel(90 + x, 90 + y), tight.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(px(big, 5, 5).alpha(), 0);
+}
+
 TEST(Filters, BevelLightsTheEdgesFacingTheLight) {
     BevelFilter b;
     b.highlightColor = kWhite;

@@ -1,6 +1,10 @@
 #include "engine/render/Compositing.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include <QPainter>
 
@@ -57,8 +61,72 @@ void blendPixels(QImage& target, const QImage& layer, QPoint at, BlendMode mode)
 
 } // namespace
 
+namespace {
+
+// Layer memory is recycled: a frame may need several screen-sized layers, and fresh pages
+// from the system cost more than drawing into them. A layer's QImage hands its buffer back
+// here when the last copy of it goes.
+struct LayerPool {
+    std::mutex mutex;
+    std::vector<std::pair<size_t, uchar*>> free; // capacity, buffer
+    size_t freeBytes = 0;
+};
+
+LayerPool& layerPool() {
+    static LayerPool* pool = new LayerPool; // outlives every layer, never destroyed
+    return *pool;
+}
+
+void returnLayer(void* info) {
+    auto* block = static_cast<std::pair<size_t, uchar*>*>(info);
+    LayerPool& pool = layerPool();
+    {
+        std::lock_guard lock(pool.mutex);
+        constexpr size_t kKeepBytes = size_t(64) << 20;
+        if (pool.freeBytes + block->first <= kKeepBytes) {
+            pool.free.push_back(*block);
+            pool.freeBytes += block->first;
+            block->second = nullptr;
+        }
+    }
+    delete[] block->second;
+    delete block;
+}
+
+} // namespace
+
 QImage newLayer(QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (size.isEmpty())
+        return QImage();
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(stride) * size_t(size.height());
+    uchar* buffer = nullptr;
+    size_t capacity = 0;
+    {
+        LayerPool& pool = layerPool();
+        std::lock_guard lock(pool.mutex);
+        // The smallest free buffer that fits, not one far too big for it.
+        auto best = pool.free.end();
+        for (auto it = pool.free.begin(); it != pool.free.end(); ++it)
+            if (it->first >= bytes && it->first <= bytes * 4 &&
+                (best == pool.free.end() || it->first < best->first))
+                best = it;
+        if (best != pool.free.end()) {
+            capacity = best->first;
+            buffer = best->second;
+            pool.freeBytes -= capacity;
+            pool.free.erase(best);
+        }
+    }
+    if (!buffer) {
+        buffer = new (std::nothrow) uchar[bytes];
+        if (!buffer)
+            return QImage();
+        capacity = bytes;
+    }
+    auto* block = new std::pair<size_t, uchar*>(capacity, buffer);
+    QImage image(buffer, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
+                 returnLayer, block);
     image.fill(Qt::transparent);
     return image;
 }

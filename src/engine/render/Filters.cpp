@@ -1,7 +1,9 @@
 #include "engine/render/Filters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 
 #include <QPainter>
 
@@ -9,16 +11,69 @@ namespace yx::render {
 
 namespace {
 
-// A single-channel plane of coverage values 0..1, the working form of glows and bevels.
+// Working memory for planes, kept per thread: a layer's planes are megabytes, and taking
+// fresh pages from the system for each frame costs more than the filter itself.
+struct FloatBuffer {
+    std::unique_ptr<float[]> data;
+    size_t capacity = 0;
+};
+
+std::vector<FloatBuffer>& bufferPool() {
+    static thread_local std::vector<FloatBuffer> pool;
+    return pool;
+}
+
+FloatBuffer takeBuffer(size_t n) {
+    auto& pool = bufferPool();
+    FloatBuffer b;
+    for (auto it = pool.begin(); it != pool.end(); ++it)
+        if (it->capacity >= n) {
+            b = std::move(*it);
+            pool.erase(it);
+            return b;
+        }
+    b.data = std::make_unique_for_overwrite<float[]>(n);
+    b.capacity = n;
+    return b;
+}
+
+void giveBuffer(FloatBuffer&& b) {
+    auto& pool = bufferPool();
+    if (pool.size() < 6)
+        pool.push_back(std::move(b));
+}
+
+// Interleaved float channels: one (coverage 0..1, for glows and bevels) or four
+// (premultiplied ARGB 0..255, for blurs). Contents start undefined unless `zero`.
 struct Plane {
-    int w = 0, h = 0;
-    std::vector<float> v;
-    Plane(int w_, int h_) : w(w_), h(h_), v(size_t(w_) * size_t(h_), 0.f) {}
-    float& at(int x, int y) { return v[size_t(y) * size_t(w) + size_t(x)]; }
+    int w = 0, h = 0, ch = 1;
+    FloatBuffer buf;
+    Plane(int w_, int h_, int ch_ = 1, bool zero = false)
+        : w(w_), h(h_), ch(ch_), buf(takeBuffer(size())) {
+        if (zero)
+            std::fill(data(), data() + size(), 0.f);
+    }
+    Plane(Plane&&) = default;
+    Plane& operator=(Plane&&) = default;
+    ~Plane() {
+        if (buf.data)
+            giveBuffer(std::move(buf));
+    }
+    Plane clone() const {
+        Plane c(w, h, ch);
+        std::copy(data(), data() + size(), c.data());
+        return c;
+    }
+    size_t size() const { return size_t(w) * size_t(h) * size_t(ch); }
+    float* data() { return buf.data.get(); }
+    const float* data() const { return buf.data.get(); }
+    float* row(int y) { return data() + size_t(y) * size_t(w) * size_t(ch); }
+    const float* row(int y) const { return data() + size_t(y) * size_t(w) * size_t(ch); }
+    float& at(int x, int y) { return data()[size_t(y) * size_t(w) + size_t(x)]; }
     float get(int x, int y) const {
         if (x < 0 || y < 0 || x >= w || y >= h)
             return 0.f;
-        return v[size_t(y) * size_t(w) + size_t(x)];
+        return data()[size_t(y) * size_t(w) + size_t(x)];
     }
 };
 
@@ -26,8 +81,9 @@ Plane alphaOf(const QImage& img) {
     Plane p(img.width(), img.height());
     for (int y = 0; y < img.height(); ++y) {
         const auto* px = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        float* out = p.row(y);
         for (int x = 0; x < img.width(); ++x)
-            p.at(x, y) = float(px[x] >> 24) / 255.f;
+            out[x] = float(px[x] >> 24) * (1.f / 255.f);
     }
     return p;
 }
@@ -52,61 +108,106 @@ Box boxFor(double blur, double scale) {
     return b;
 }
 
-// One box pass along a line of `n` values with stride `step`; `tmp` is scratch.
-void boxLine(float* data, int n, size_t step, const Box& box, std::vector<float>& tmp) {
-    tmp.resize(size_t(n));
-    auto at = [&](int i) { return i >= 0 && i < n ? data[size_t(i) * step] : 0.f; };
-    const int m = box.m;
-    float sum = 0;
-    for (int i = -m; i <= m; ++i)
-        sum += at(i);
-    for (int i = 0; i < n; ++i) {
-        tmp[size_t(i)] = sum * box.whole + (at(i - m - 1) + at(i + m + 1)) * box.edge;
-        sum += at(i + m + 1) - at(i - m);
+// One horizontal box pass over every row, with running sums per channel. The row is copied
+// between zero pads so the window never leaves it.
+template <int CH> void boxRows(Plane& p, const Box& box) {
+    const int w = p.w, m = box.m, pad = m + 2;
+    std::vector<float> src(size_t(w + 2 * pad) * CH, 0.f);
+    for (int y = 0; y < p.h; ++y) {
+        float* row = p.row(y);
+        std::copy(row, row + size_t(w) * CH, src.begin() + pad * CH);
+        const float* s = src.data() + pad * CH; // s[x * CH + c], valid for -pad <= x < w + pad
+        float sum[CH] = {};
+        for (int i = -m; i <= m; ++i)
+            for (int c = 0; c < CH; ++c)
+                sum[c] += s[i * CH + c];
+        for (int x = 0; x < w; ++x) {
+            const float* outer0 = s + (x - m - 1) * CH;
+            const float* outer1 = s + (x + m + 1) * CH;
+            const float* leaving = s + (x - m) * CH;
+            for (int c = 0; c < CH; ++c) {
+                row[x * CH + c] = sum[c] * box.whole + (outer0[c] + outer1[c]) * box.edge;
+                sum[c] += outer1[c] - leaving[c];
+            }
+        }
     }
-    for (int i = 0; i < n; ++i)
-        data[size_t(i) * step] = tmp[size_t(i)];
+}
+
+// One vertical box pass: a window of rows slides down, summing whole rows at a time so the
+// memory is read in order.
+void boxColumns(Plane& p, const Box& box) {
+    const int h = p.h, m = box.m;
+    const size_t n = size_t(p.w) * size_t(p.ch);
+    Plane out(p.w, p.h, p.ch);
+    std::vector<float> sum(n, 0.f);
+    auto add = [&](int y, float k) {
+        if (y < 0 || y >= h)
+            return;
+        const float* r = p.row(y);
+        for (size_t i = 0; i < n; ++i)
+            sum[i] += k * r[i];
+    };
+    for (int i = -m; i <= m; ++i)
+        add(i, 1);
+    for (int y = 0; y < h; ++y) {
+        float* o = out.row(y);
+        for (size_t i = 0; i < n; ++i)
+            o[i] = sum[i] * box.whole;
+        if (box.edge > 0) {
+            if (y - m - 1 >= 0) {
+                const float* above = p.row(y - m - 1);
+                for (size_t i = 0; i < n; ++i)
+                    o[i] += above[i] * box.edge;
+            }
+            if (y + m + 1 < h) {
+                const float* below = p.row(y + m + 1);
+                for (size_t i = 0; i < n; ++i)
+                    o[i] += below[i] * box.edge;
+            }
+        }
+        add(y + m + 1, 1);
+        add(y - m, -1);
+    }
+    std::swap(p.buf, out.buf);
 }
 
 void blurPlane(Plane& p, const Box& bx, const Box& by, int passes) {
-    std::vector<float> tmp;
     for (int pass = 0; pass < passes; ++pass) {
-        if (bx.m >= 0)
-            for (int y = 0; y < p.h; ++y)
-                boxLine(&p.v[size_t(y) * size_t(p.w)], p.w, 1, bx, tmp);
+        if (bx.m >= 0) {
+            if (p.ch == 4)
+                boxRows<4>(p, bx);
+            else
+                boxRows<1>(p, bx);
+        }
         if (by.m >= 0)
-            for (int x = 0; x < p.w; ++x)
-                boxLine(&p.v[size_t(x)], p.h, size_t(p.w), by, tmp);
+            boxColumns(p, by);
     }
 }
 
 void blurImage(QImage& img, const Box& bx, const Box& by, int passes) {
     if (bx.m < 0 && by.m < 0)
         return;
-    for (int c = 0; c < 4; ++c) {
-        Plane p(img.width(), img.height());
-        for (int y = 0; y < img.height(); ++y) {
-            const auto* px = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-            for (int x = 0; x < img.width(); ++x)
-                p.at(x, y) = float(px[x] >> (8 * c) & 0xFF);
-        }
-        blurPlane(p, bx, by, passes);
-        for (int y = 0; y < img.height(); ++y) {
-            auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x) {
-                const uint32_t v = uint32_t(std::clamp(std::lround(p.at(x, y)), 0L, 255L));
-                px[x] = (px[x] & ~(0xFFu << (8 * c))) | v << (8 * c);
-            }
-        }
+    const int w = img.width(), h = img.height();
+    Plane p(w, h, 4);
+    for (int y = 0; y < h; ++y) {
+        const auto* px = reinterpret_cast<const uint8_t*>(img.constScanLine(y));
+        float* r = p.row(y);
+        for (int i = 0; i < w * 4; ++i)
+            r[i] = px[i];
     }
-    // Rounding may leave a colour above its alpha.
-    for (int y = 0; y < img.height(); ++y) {
-        auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const uint32_t a = px[x] >> 24;
-            const uint32_t r = std::min(a, px[x] >> 16 & 0xFF), g = std::min(a, px[x] >> 8 & 0xFF),
-                           b = std::min(a, px[x] & 0xFF);
-            px[x] = a << 24 | r << 16 | g << 8 | b;
+    blurPlane(p, bx, by, passes);
+    for (int y = 0; y < h; ++y) {
+        auto* px = reinterpret_cast<uint8_t*>(img.scanLine(y));
+        const float* r = p.row(y);
+        for (int i = 0; i < w * 4; ++i)
+            px[i] = uint8_t(std::min(255.f, std::max(0.f, r[i] + 0.5f)));
+        // Rounding may leave a colour above its alpha (bytes are B, G, R, A in memory).
+        auto* q = reinterpret_cast<uint32_t*>(px);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = q[x], a = v >> 24;
+            if ((v >> 16 & 0xFF) > a || (v >> 8 & 0xFF) > a || (v & 0xFF) > a)
+                q[x] = a << 24 | std::min(a, v >> 16 & 0xFF) << 16 |
+                       std::min(a, v >> 8 & 0xFF) << 8 | std::min(a, v & 0xFF);
         }
     }
 }
@@ -148,20 +249,39 @@ struct Ramp {
     }
 };
 
-uint32_t over(uint32_t src, uint32_t dst) {
-    const uint32_t ia = 255 - (src >> 24);
-    auto ch = [&](int s) {
-        return std::min<uint32_t>(255, (src >> s & 0xFF) + (dst >> s & 0xFF) * ia / 255) << s;
-    };
-    return ch(24) | ch(16) | ch(8) | ch(0);
+// x * a / 255 for each byte of a premultiplied pixel.
+inline uint32_t byteMul(uint32_t x, uint32_t a) {
+    uint32_t t = (x & 0xFF00FF) * a;
+    t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    x = ((x >> 8) & 0xFF00FF) * a;
+    x = (x + ((x >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+    return x | t;
 }
 
-uint32_t scaled(uint32_t p, float f) {
-    auto ch = [&](int s) {
-        return uint32_t(std::clamp(std::lround((p >> s & 0xFF) * f), 0L, 255L)) << s;
-    };
-    return ch(24) | ch(16) | ch(8) | ch(0);
-}
+inline uint32_t over(uint32_t src, uint32_t dst) { return src + byteMul(dst, 255 - (src >> 24)); }
+
+// A 0..1 value as an index into a 256-entry table.
+inline int level(float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+// Looks up an effect's colour for a coverage 0..1: a single colour is indexed by its final
+// alpha (so it is rounded once), a gradient by position.
+struct RampTable {
+    std::array<uint32_t, 256> t{};
+    float scale = 1; // coverage to index
+    RampTable(const Ramp& ramp, bool gradient) {
+        if (gradient) {
+            for (int i = 1; i < 256; ++i)
+                t[size_t(i)] = ramp.at(i / 255.0, 1.f);
+            return;
+        }
+        const format::RGBA c = ramp.colors.empty() ? format::RGBA{} : ramp.colors.front();
+        scale = c.a / 255.f;
+        for (int a = 0; a < 256; ++a)
+            t[size_t(a)] = uint32_t(a) << 24 | uint32_t(c.r * a / 255) << 16 |
+                           uint32_t(c.g * a / 255) << 8 | uint32_t(c.b * a / 255);
+    }
+    uint32_t operator[](float coverage) const { return t[size_t(level(coverage * scale))]; }
+};
 
 struct EffectParams {
     double blurX, blurY;
@@ -174,34 +294,34 @@ struct EffectParams {
 // gradient, offset, under or inside the object.
 void applyGlow(QImage& img, const EffectParams& e, const Ramp& ramp, double scale,
                bool gradient) {
+    // Inner effects take the blurred hole around the object: 1 - blur(alpha), which treats
+    // everything beyond the layer as hole too.
     Plane a = alphaOf(img);
-    Plane src = a;
-    if (e.inner)
-        for (float& v : a.v)
-            v = 1.f - v;
+    Plane src = a.clone();
     blurPlane(a, boxFor(e.blurX, scale), boxFor(e.blurY, scale), std::max(1, e.passes));
     const int dx = int(std::lround(std::cos(e.angle) * e.distance * scale));
     const int dy = int(std::lround(std::sin(e.angle) * e.distance * scale));
     if (dx || dy)
         a = shifted(a, dx, dy);
-    for (int y = 0; y < img.height(); ++y) {
+    const RampTable table(ramp, gradient);
+    const float strength = float(e.strength);
+    const int w = img.width(), h = img.height();
+    for (int y = 0; y < h; ++y) {
         auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            float g = std::clamp(a.at(x, y) * float(e.strength), 0.f, 1.f);
-            const float s = src.at(x, y);
+        const float* ar = a.row(y);
+        const float* sr = src.row(y);
+        for (int x = 0; x < w; ++x) {
+            float g = (e.inner ? 1.f - ar[x] : ar[x]) * strength;
             if (e.inner)
-                g *= s;
-            const uint32_t effect = gradient ? ramp.at(g, g > 0 ? 1.f : 0.f) : ramp.at(0, g);
+                g = std::min(g, 1.f) * sr[x];
+            const uint32_t effect = table[g];
             const uint32_t object = px[x];
-            if (e.inner) {
-                // Inside: the effect sits on the object, clipped to it.
-                px[x] = e.knockout ? effect : (e.compositeSource ? over(effect, object) : effect);
-            } else if (e.knockout) {
-                px[x] = scaled(effect, 1.f - s);
-            } else {
-                // Without the source, the whole glow shows, under where the object was too.
+            if (e.inner) // inside: the effect sits on the object, clipped to it
+                px[x] = e.knockout || !e.compositeSource ? effect : over(effect, object);
+            else if (e.knockout)
+                px[x] = byteMul(effect, 255 - (object >> 24));
+            else // without the source, the whole glow shows, under where the object was too
                 px[x] = e.compositeSource ? over(object, effect) : effect;
-            }
         }
     }
 }
@@ -210,33 +330,31 @@ void applyGlow(QImage& img, const EffectParams& e, const Ramp& ramp, double scal
 void applyBevel(QImage& img, const EffectParams& e, const Ramp& highlight, const Ramp& shadow,
                 const Ramp* gradient, double scale) {
     Plane a = alphaOf(img);
-    const Plane src = a;
+    const Plane src = a.clone();
     blurPlane(a, boxFor(e.blurX, scale), boxFor(e.blurY, scale), std::max(1, e.passes));
     const int dx = int(std::lround(std::cos(e.angle) * e.distance * scale));
     const int dy = int(std::lround(std::sin(e.angle) * e.distance * scale));
     const Plane lit = shifted(a, dx, dy), dark = shifted(a, -dx, -dy);
-    for (int y = 0; y < img.height(); ++y) {
+    const RampTable hlTable(highlight, false), shTable(shadow, false);
+    std::array<uint32_t, 511> gradTable{}; // by (highlight - shadow) level + 255
+    if (gradient)
+        for (int i = 0; i < 511; ++i)
+            gradTable[size_t(i)] = i == 255 ? 0u : gradient->at(i / 510.0, 1.f);
+    const float strength = float(e.strength);
+    const int w = img.width(), h = img.height();
+    for (int y = 0; y < h; ++y) {
         auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const float diff = (dark.get(x, y) - lit.get(x, y)) * float(e.strength);
-            float hl = std::clamp(diff, 0.f, 1.f), sh = std::clamp(-diff, 0.f, 1.f);
-            const float s = src.get(x, y);
-            float mask = 1.f;
-            if (e.inner && !e.onTop)
-                mask = s;
-            else if (!e.inner && !e.onTop)
-                mask = 1.f - s;
-            if (e.onTop)
-                mask = 1.f;
-            hl *= mask;
-            sh *= mask;
-            uint32_t effect;
-            if (gradient) {
-                const double t = std::clamp(0.5 + (hl - sh) / 2.0, 0.0, 1.0);
-                effect = gradient->at(t, std::max(hl, sh) > 0 ? 1.f : 0.f);
-            } else {
-                effect = over(highlight.at(0, hl), shadow.at(0, sh));
-            }
+        const float* sr = src.row(y);
+        const float* lr = lit.row(y);
+        const float* dr = dark.row(y);
+        for (int x = 0; x < w; ++x) {
+            const float diff = (dr[x] - lr[x]) * strength;
+            const float s = sr[x];
+            // Inner bevels stay inside the object, outer ones outside, full ones both.
+            const float mask = e.onTop ? 1.f : e.inner ? s : 1.f - s;
+            const float hl = std::max(0.f, diff * mask), sh = std::max(0.f, -diff * mask);
+            const uint32_t effect = gradient ? gradTable[size_t(level(hl) - level(sh) + 255)]
+                                             : over(hlTable[hl], shTable[sh]);
             const uint32_t object = px[x];
             if (e.knockout) // the effect alone, already limited to its side of the edge
                 px[x] = effect;
@@ -317,6 +435,7 @@ void applyConvolution(QImage& img, const format::ConvolutionFilter& f) {
 
 struct Margins {
     double scale;
+    bool working = false; // what the computation reads, which inner effects need too
     QMargins operator()(const format::DropShadowFilter& f) const {
         return reach(f.blurX, f.blurY, f.passes, f.angle, f.distance, f.inner);
     }
@@ -341,12 +460,15 @@ struct Margins {
 
     QMargins reach(double bx, double by, int passes, double angle, double distance,
                    bool inner) const {
-        if (inner)
+        if (inner && !working)
             return {};
         const int rx = boxFor(bx, scale).reach() * std::max(1, passes);
         const int ry = boxFor(by, scale).reach() * std::max(1, passes);
         const int dx = int(std::ceil(std::cos(angle) * distance * scale));
         const int dy = int(std::ceil(std::sin(angle) * distance * scale));
+        if (working) // blurred values reach rx, ry around the object, read from d away
+            return QMargins(rx + std::abs(dx), ry + std::abs(dy), rx + std::abs(dx),
+                            ry + std::abs(dy));
         return QMargins(rx + std::max(0, -dx), ry + std::max(0, -dy), rx + std::max(0, dx),
                         ry + std::max(0, dy));
     }
@@ -408,13 +530,64 @@ QMargins filterMargins(const std::vector<format::Filter>& filters, double scale)
     return total;
 }
 
+namespace {
+
+// The smallest rectangle holding every pixel that is not fully transparent.
+QRect opaqueArea(const QImage& img) {
+    int top = -1, bottom = -1, left = img.width(), right = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* px = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        int first = -1, last = -1;
+        for (int x = 0; x < img.width(); ++x)
+            if (px[x]) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        top = top < 0 ? y : top;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool keepsTransparentPixels(const format::Filter& f) {
+    return !std::holds_alternative<format::ColorMatrixFilter>(f) &&
+           !std::holds_alternative<format::ConvolutionFilter>(f);
+}
+
+} // namespace
+
 void applyFilters(QImage& layer, const std::vector<format::Filter>& filters, double scale) {
     if (layer.isNull())
         return;
     if (layer.format() != QImage::Format_ARGB32_Premultiplied)
         layer.convertTo(QImage::Format_ARGB32_Premultiplied);
-    for (const auto& f : filters)
-        std::visit(Apply{layer, scale}, f);
+    for (const auto& f : filters) {
+        if (!keepsTransparentPixels(f)) {
+            std::visit(Apply{layer, scale}, f);
+            continue;
+        }
+        // Blurs, glows, shadows and bevels only reach so far from the object's pixels: work
+        // on that part of the layer alone.
+        const QRect content = opaqueArea(layer);
+        if (content.isEmpty())
+            continue;
+        const QMargins reach = std::visit(Margins{scale, true}, f);
+        const QRect area = content.marginsAdded(reach + QMargins(1, 1, 1, 1))
+                               .intersected(layer.rect());
+        if (area == layer.rect()) {
+            std::visit(Apply{layer, scale}, f);
+            continue;
+        }
+        QImage part = layer.copy(area);
+        std::visit(Apply{part, scale}, f);
+        QPainter p(&layer);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(area.topLeft(), part);
+    }
 }
 
 } // namespace yx::render
