@@ -164,6 +164,42 @@ TEST(Stroke, CapsExtendOrStopAtTheEnds) {
     EXPECT_LT(px(round, 15, 15).alpha(), 30);   // round: the corner is cut
 }
 
+// A vertical line 2 px wide (40 twips) under a transform scaling x by 3 and y by 1: the
+// stroke's width across the line depends on its scaling mode.
+struct ScaleModeCase {
+    bool noH, noV;
+    double stageScale;
+    int widthPx;
+};
+
+class StrokeScaleMode : public ::testing::TestWithParam<ScaleModeCase> {};
+
+TEST_P(StrokeScaleMode, WidthFollowsTheAllowedAxes) {
+    const auto c = GetParam();
+    LineStyle l = line(40, kBlack);
+    l.extended = true;
+    l.noHScale = c.noH;
+    l.noVScale = c.noV;
+    l.startCap = l.endCap = CapStyle::None;
+    Records r;
+    r.move(10, 5, {}, {}, 1).to(10, 35);
+    const auto shape = compileShape(makeShape({{}, {l}}, r, 4));
+    RenderContext ctx;
+    ctx.stageScale = c.stageScale;
+    const QImage img = draw(shape, 60, 40, {}, ctx, QTransform::fromScale(3, 1));
+    int inked = 0;
+    for (int x = 0; x < 60; ++x)
+        inked += px(img, x, 20).alpha() > 128;
+    EXPECT_NEAR(inked, c.widthPx, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shape, StrokeScaleMode,
+                         ::testing::Values(ScaleModeCase{false, false, 1, 4},  // rms of 3 and 1
+                                           ScaleModeCase{true, false, 1, 2},   // vertical only
+                                           ScaleModeCase{false, true, 1, 6},   // horizontal only
+                                           ScaleModeCase{true, true, 1, 2},    // neither
+                                           ScaleModeCase{true, true, 2, 4})); // stage zoom
+
 TEST(Stroke, ClosedContourGetsAJoinNotCaps) {
     LineStyle l = line(200, kBlack);
     l.extended = true;

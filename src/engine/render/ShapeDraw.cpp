@@ -43,8 +43,14 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
     if (scale < 1e-12)
         return; // collapsed to nothing
     double width = s.width * scale;
-    if (s.noHScale || s.noVScale)
+    // Scaling modes: a stroke may follow only the vertical or only the horizontal scale of
+    // its object, or neither (then only the stage zoom applies).
+    if (s.noHScale && s.noVScale)
         width = s.width / 20.0 * context.stageScale;
+    else if (s.noHScale)
+        width = s.width * std::hypot(toDevice.m21(), toDevice.m22());
+    else if (s.noVScale)
+        width = s.width * std::hypot(toDevice.m11(), toDevice.m12());
     // Lines never get thinner than one device pixel (hairlines are width 0).
     // Without anti-aliasing they are filled outlines one pixel wide, so they take the pixels
     // whose centres they cover, as fills do (Qt's aliased cosmetic lines pick others).
