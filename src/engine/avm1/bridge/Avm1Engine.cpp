@@ -1,0 +1,106 @@
+#include "engine/avm1/bridge/Avm1Engine.h"
+
+#include "engine/avm1/Vm.h"
+#include "engine/avm1/bridge/DisplayAdapter.h"
+#include "engine/avm1/bridge/PlayerHost.h"
+#include "engine/player/DisplayObject.h"
+#include "engine/player/MovieClip.h"
+#include "engine/player/Player.h"
+
+namespace yx::avm1::bridge {
+
+namespace {
+
+// Handler methods that make a movie clip take the mouse the way a button does.
+constexpr const char* kMouseHandlers[] = {"onPress",   "onRelease",  "onReleaseOutside",
+                                          "onRollOver", "onRollOut", "onDragOver",
+                                          "onDragOut"};
+
+// A property found along the prototype chain without running any script (no getters).
+const Property* findRaw(const Object* o, std::string_view name, bool caseSensitive) {
+    for (int guard = 0; o && guard < 256; ++guard, o = o->proto())
+        if (const Property* p = o->findOwn(name, caseSensitive)) return p;
+    return nullptr;
+}
+
+} // namespace
+
+Avm1Engine::Avm1Engine(player::Player& player)
+    : player_(player), host_(std::make_unique<PlayerHost>(player, *this)) {}
+
+Avm1Engine::~Avm1Engine() = default;
+
+void Avm1Engine::attach(player::Player& player) {
+    if (vm_) return;
+    int version = player.stage().version > 0 ? player.stage().version : 10;
+    vm_ = std::make_unique<Vm>(*host_, version);
+}
+
+void Avm1Engine::runActions(player::DisplayObject& target, std::span<const uint8_t> code,
+                            player::ActionOrigin) {
+    if (!vm_ || code.empty()) return;
+    vm_->runScript(code.data(), code.size(), target.swfVersion(), &DisplayAdapter::of(target));
+}
+
+void Avm1Engine::callHandler(player::DisplayObject& target, std::string_view name) {
+    if (!vm_) return;
+    if (Object* o = vm_->objectFor(&DisplayAdapter::of(target))) vm_->callHandler(o, name);
+}
+
+bool Avm1Engine::handlesMouse(const player::DisplayObject& object) const {
+    if (!vm_ || object.type() != player::DisplayType::MovieClip) return false;
+    Object* o = vm_->objectFor(&DisplayAdapter::of(const_cast<player::DisplayObject&>(object)));
+    if (!o) return false;
+    const bool cs = object.swfVersion() >= 7;
+    if (const Property* enabled = findRaw(o, "enabled", cs);
+        enabled && !enabled->isAccessor() && enabled->value.isBool() && !enabled->value.asBool())
+        return false;
+    for (const char* name : kMouseHandlers) {
+        const Property* p = findRaw(o, name, cs);
+        if (p && (p->isAccessor() || p->value.isObject())) return true;
+    }
+    return false;
+}
+
+void Avm1Engine::objectCreated(player::DisplayObject& object) {
+    // The script side is made lazily; nothing to do until a script or handler needs it.
+    (void)object;
+}
+
+void Avm1Engine::objectDestroyed(player::DisplayObject& object) {
+    if (auto* a = DisplayAdapter::existing(object); a && vm_) vm_->displayObjectDestroyed(a);
+}
+
+void Avm1Engine::broadcast(const char* object, std::string_view event) {
+    if (!vm_) return;
+    Object* o = vm_->get(vm_->global, object).asObject();
+    if (!o) return;
+    Value arg[1] = {Value(event)};
+    vm_->callHandler(o, "broadcastMessage", std::span<const Value>(arg, 1));
+}
+
+void Avm1Engine::keyDown(int code, char32_t ch) {
+    keys_.insert(code);
+    lastKey_ = code;
+    lastAscii_ = ch < 0x10000 ? static_cast<int>(ch) : 0;
+    broadcast("Key", "onKeyDown");
+}
+
+void Avm1Engine::keyUp(int code, char32_t ch) {
+    keys_.erase(code);
+    lastKey_ = code;
+    lastAscii_ = ch < 0x10000 ? static_cast<int>(ch) : 0;
+    broadcast("Key", "onKeyUp");
+}
+
+void Avm1Engine::mouseEvent(std::string_view name) { broadcast("Mouse", name); }
+
+void Avm1Engine::advanceTime(double timerMs) {
+    if (vm_) vm_->runTimers(timerMs);
+}
+
+std::unique_ptr<player::ScriptEngine> makeAvm1Engine(player::Player& player) {
+    return std::make_unique<Avm1Engine>(player);
+}
+
+} // namespace yx::avm1::bridge

@@ -1,0 +1,73 @@
+#pragma once
+// The script machine's view of one player display object. It lives in the object's script
+// data slot, so it is freed with the object; the engine tells the machine to drop it first.
+//
+// Depths are shown to scripts relative to the script depth base (timeline objects negative).
+
+#include "engine/avm1/Host.h"
+#include "engine/player/DisplayObject.h"
+
+namespace yx::avm1::bridge {
+
+class Avm1Engine;
+
+class DisplayAdapter final : public player::DisplayObject::ScriptData, public avm1::DisplayObject {
+public:
+    explicit DisplayAdapter(player::DisplayObject& object) : obj_(object) {}
+
+    // The adapter of `object`, made on first use.
+    static DisplayAdapter& of(player::DisplayObject& object);
+    static DisplayAdapter* existing(const player::DisplayObject& object);
+
+    player::DisplayObject& object() const { return obj_; }
+
+    DisplayKind kind() const override;
+    std::string name() const override { return obj_.name(); }
+    void setName(std::string_view name) override { obj_.setName(std::string(name)); }
+    avm1::DisplayObject* parent() const override;
+    int depth() const override { return obj_.depth() - player::kScriptDepthBase; }
+    int swfVersion() const override { return obj_.swfVersion(); }
+    int level() const override { return obj_.parent() ? -1 : 0; }
+
+    avm1::DisplayObject* childByName(std::string_view name, bool caseSensitive) const override;
+    std::vector<avm1::DisplayObject*> children() const override;
+    avm1::DisplayObject* childAtDepth(int depth) const override;
+
+    Value property(PropIndex p) const override;
+    void setProperty(PropIndex p, const Value& v) override;
+
+    int currentFrame() const override;
+    int totalFrames() const override;
+    int framesLoaded() const override;
+    void gotoFrame(int frame, bool play) override;
+    bool gotoLabel(std::string_view label, bool play) override;
+    int frameForLabel(std::string_view label) const override;
+    void play() override;
+    void stop() override;
+    bool isPlaying() const override;
+    std::vector<std::shared_ptr<const Code>> frameActions(int frame) const override;
+
+    avm1::DisplayObject* duplicate(std::string_view newName, int depth) override;
+    bool removeSelf() override;
+    avm1::DisplayObject* attachSymbol(std::string_view exportName, std::string_view newName,
+                                      int depth) override;
+    avm1::DisplayObject* createEmptyChild(std::string_view name, int depth) override;
+    bool swapDepths(int depth) override;
+    int nextHighestDepth() const override;
+
+    Rect bounds(const avm1::DisplayObject* targetSpace) const override;
+    void localToGlobal(double& x, double& y) const override;
+    void globalToLocal(double& x, double& y) const override;
+    bool hitTestPoint(double x, double y, bool shapeFlag) const override;
+
+    void startDrag(bool lockCenter, const Rect* constraint) override;
+    std::string dropTarget() const override;
+
+private:
+    player::MovieClip* clip() const;
+    Avm1Engine* engine() const;
+
+    player::DisplayObject& obj_;
+};
+
+} // namespace yx::avm1::bridge

@@ -1,0 +1,46 @@
+#pragma once
+// The script machine's services from the player: trace output, clocks, levels, stage size,
+// keyboard state, fscommand and getURL through the player's backends.
+
+#include <random>
+
+#include "engine/avm1/Host.h"
+
+namespace yx::player {
+class Player;
+}
+
+namespace yx::avm1::bridge {
+
+class Avm1Engine;
+
+class PlayerHost final : public Host {
+public:
+    PlayerHost(player::Player& player, Avm1Engine& engine);
+
+    void trace(std::string_view line) override;
+    double timerMs() override;
+    double nowUtcMs() override;
+    double localOffsetMinutes(double utcMs) override;
+    uint32_t random(uint32_t n) override;
+    DisplayObject* level(int n) override;
+    void stopDrag() override;
+    void stopAllSounds() override;
+    void toggleQuality() override;
+    void getUrl(std::string_view url, std::string_view target, int method, bool loadTarget,
+                bool loadVariables) override;
+    void fsCommand(std::string_view command, std::string_view args) override;
+    double stageWidth() override;
+    double stageHeight() override;
+    bool keyDown(int code) override;
+    int lastKeyCode() override;
+    int lastKeyAscii() override;
+    void scriptAborted(std::string_view reason) override;
+
+private:
+    player::Player& player_;
+    Avm1Engine& engine_;
+    std::mt19937 random_;
+};
+
+} // namespace yx::avm1::bridge
