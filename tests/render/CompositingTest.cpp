@@ -234,6 +234,24 @@ TEST(Filters, BevelLightsTheEdgesFacingTheLight) {
     EXPECT_TRUE(near(px(img, 20, 20), QColor(128, 128, 128), 4));
 }
 
+TEST(Filters, AbsurdParametersStayBounded) {
+    DropShadowFilter far;
+    far.distance = 30000;
+    far.blurX = far.blurY = 255;
+    far.passes = 3;
+    far.strength = 1;
+    const QMargins m = filterMargins({far}, 10);
+    EXPECT_LE(m.right(), 8000);
+    QImage img = block(Qt::blue);
+    applyFilters(img, {far}, 10); // finishes, and the shadow lands off the layer
+    ConvolutionFilter huge;
+    huge.matrixX = huge.matrixY = 200;
+    huge.matrix = std::vector<float>(40000, 1);
+    QImage same = block(Qt::blue);
+    applyFilters(same, {huge}, 1); // ignored rather than stalling
+    EXPECT_TRUE(near(px(same, 20, 20), QColor(0, 0, 255)));
+}
+
 TEST(Filters, ColorMatrixSwapsChannels) {
     ColorMatrixFilter f;
     f.matrix = {0, 0, 1, 0, 0, /**/ 0, 1, 0, 0, 0, /**/ 1, 0, 0, 0, 0, /**/ 0, 0, 0, 1, 0};

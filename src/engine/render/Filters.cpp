@@ -96,8 +96,12 @@ struct Box {
     int reach() const { return m < 0 ? 0 : (edge > 0 ? m + 1 : m); }
 };
 
+// Flash takes blurs up to 255 pixels; with the stage zoom more than this would only make
+// layers of gigabytes.
+constexpr double kMaxBlurPx = 1024;
+
 Box boxFor(double blur, double scale) {
-    const double w = blur * scale;
+    const double w = std::min(blur * scale, kMaxBlurPx);
     Box b;
     if (!(w > 1.0))
         return b;
@@ -283,6 +287,14 @@ struct RampTable {
     uint32_t operator[](float coverage) const { return t[size_t(level(coverage * scale))]; }
 };
 
+// The offset of a shadow or bevel in device pixels, kept within reason for absurd distances.
+QPoint offsetFor(double angle, double distance, double scale, bool roundUp = false) {
+    const double d = std::clamp(distance * scale, -4096.0, 4096.0);
+    const double x = std::cos(angle) * d, y = std::sin(angle) * d;
+    return roundUp ? QPoint(int(std::ceil(x)), int(std::ceil(y)))
+                   : QPoint(int(std::lround(x)), int(std::lround(y)));
+}
+
 struct EffectParams {
     double blurX, blurY;
     int passes;
@@ -299,8 +311,8 @@ void applyGlow(QImage& img, const EffectParams& e, const Ramp& ramp, double scal
     Plane a = alphaOf(img);
     Plane src = a.clone();
     blurPlane(a, boxFor(e.blurX, scale), boxFor(e.blurY, scale), std::max(1, e.passes));
-    const int dx = int(std::lround(std::cos(e.angle) * e.distance * scale));
-    const int dy = int(std::lround(std::sin(e.angle) * e.distance * scale));
+    const QPoint offset = offsetFor(e.angle, e.distance, scale);
+    const int dx = offset.x(), dy = offset.y();
     if (dx || dy)
         a = shifted(a, dx, dy);
     const RampTable table(ramp, gradient);
@@ -332,8 +344,8 @@ void applyBevel(QImage& img, const EffectParams& e, const Ramp& highlight, const
     Plane a = alphaOf(img);
     const Plane src = a.clone();
     blurPlane(a, boxFor(e.blurX, scale), boxFor(e.blurY, scale), std::max(1, e.passes));
-    const int dx = int(std::lround(std::cos(e.angle) * e.distance * scale));
-    const int dy = int(std::lround(std::sin(e.angle) * e.distance * scale));
+    const QPoint offset = offsetFor(e.angle, e.distance, scale);
+    const int dx = offset.x(), dy = offset.y();
     const Plane lit = shifted(a, dx, dy), dark = shifted(a, -dx, -dy);
     const RampTable hlTable(highlight, false), shTable(shadow, false);
     std::array<uint32_t, 511> gradTable{}; // by (highlight - shadow) level + 255
@@ -390,7 +402,9 @@ void applyColorMatrix(QImage& img, const std::array<float, 20>& m) {
 
 void applyConvolution(QImage& img, const format::ConvolutionFilter& f) {
     const int mx = f.matrixX, my = f.matrixY;
-    if (mx == 0 || my == 0 || f.matrix.size() < size_t(mx) * size_t(my))
+    // Flash's matrices are at most 15 by 15; larger ones would stall the frame.
+    if (mx == 0 || my == 0 || mx > 15 || my > 15 ||
+        f.matrix.size() < size_t(mx) * size_t(my))
         return;
     const QImage src = img.convertToFormat(QImage::Format_ARGB32);
     QImage out(img.size(), QImage::Format_ARGB32);
@@ -464,8 +478,8 @@ struct Margins {
             return {};
         const int rx = boxFor(bx, scale).reach() * std::max(1, passes);
         const int ry = boxFor(by, scale).reach() * std::max(1, passes);
-        const int dx = int(std::ceil(std::cos(angle) * distance * scale));
-        const int dy = int(std::ceil(std::sin(angle) * distance * scale));
+        const QPoint offset = offsetFor(angle, distance, scale, true);
+        const int dx = offset.x(), dy = offset.y();
         if (working) // blurred values reach rx, ry around the object, read from d away
             return QMargins(rx + std::abs(dx), ry + std::abs(dy), rx + std::abs(dx),
                             ry + std::abs(dy));
