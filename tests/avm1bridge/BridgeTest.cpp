@@ -1,0 +1,180 @@
+// Movies from the SWF writer played by the real player with the AVM1 engine plugged in:
+// scripts see the player's timelines, objects and input, and the player survives scripts.
+#include <gtest/gtest.h>
+
+#include "Assembler.h"
+#include "Fixtures.h"
+#include "engine/avm1/Vm.h"
+#include "engine/avm1/bridge/Avm1Engine.h"
+#include "engine/player/Button.h"
+
+namespace yx::avm1::bridge {
+namespace {
+
+using namespace yx::format;
+using yx::avm1::testing::Asm;
+using yx::avm1::testing::Op;
+using yx::player::testing::movie;
+using yx::player::testing::place;
+using yx::player::testing::rectShape;
+using yx::player::testing::sprite;
+using yx::player::testing::TraceLog;
+
+DoAction code(const Asm& a) { return DoAction{a.finish()}; }
+DoAction traceAction(const std::string& text) { return code(Asm().trace(text)); }
+
+struct Stage {
+    std::vector<std::string> traces;
+    player::Player p;
+    explicit Stage(std::vector<uint8_t> file) {
+        p.backends().setLog(std::make_unique<TraceLog>(traces));
+        p.setScriptEngine(makeAvm1Engine(p));
+        p.load(std::move(file));
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) p.advanceFrame();
+    }
+    Vm* vm() { return static_cast<Avm1Engine*>(p.scriptEngine())->vm(); }
+};
+
+TEST(Bridge, FrameScriptsTraceOnTheirFrame) {
+    Stage s(movie({}, {{traceAction("one")}, {traceAction("two")}, {}}));
+    s.frames(1);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"one"}));
+    s.frames(1);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(Bridge, ThisIsTheTimelineTheScriptRunsOn) {
+    // The sprite's frame script traces its own path; the root's traces _level0.
+    PlaceObject pc = place(1, 2);
+    pc.name = "kid";
+    Asm self;
+    self.push("this").op(Op::GetVariable).op(Op::Trace);
+    Stage s(movie({sprite(2, {{code(self)}})}, {{pc, code(self)}}));
+    s.frames(1);
+    ASSERT_EQ(s.traces.size(), 2u);
+    EXPECT_EQ(s.traces[0], "_level0.kid");
+    EXPECT_EQ(s.traces[1], "_level0");
+}
+
+TEST(Bridge, StopInAFrameScriptHoldsTheRoot) {
+    Stage s(movie({}, {{code(Asm().op(Op::Stop))}, {traceAction("never")}, {}}));
+    s.frames(5);
+    EXPECT_FALSE(s.p.isPlaying());
+    EXPECT_EQ(s.p.currentFrame(), 0);
+    EXPECT_FALSE(s.p.reachedEnd());
+    EXPECT_TRUE(s.traces.empty());
+}
+
+TEST(Bridge, GotoByLabelAndByNumber) {
+    // Frame 1 jumps to label "L" (frame 3) and plays; frame 4 goes back to frame 2 and stops.
+    Asm toLabel;
+    toLabel.gotoLabel("L").op(Op::Play);
+    Asm back;
+    back.push(2).gotoFrame2(false);
+    Stage s(movie({}, {{code(toLabel)},
+                       {traceAction("two")},
+                       {FrameLabel{"L"}, traceAction("three")},
+                       {traceAction("four"), code(back)},
+                       {traceAction("five")}}));
+    s.frames(6);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"three", "four", "two"}));
+    EXPECT_EQ(s.p.currentFrame(), 1);
+    EXPECT_FALSE(s.p.isPlaying());
+}
+
+TEST(Bridge, ButtonReleaseActionRunsOnTheButtonsTimeline) {
+    namespace C = format::ButtonCondition;
+    DefineButton b;
+    b.id = 20;
+    b.version = 2;
+    ButtonRecord r;
+    r.stateUp = r.stateOver = r.stateDown = r.stateHitTest = true;
+    r.characterId = 1;
+    r.depth = 1;
+    b.records = {r};
+    Asm release;
+    release.push("this").op(Op::GetVariable).op(Op::Trace);
+    b.actions = {ButtonAction{C::OverDownToOverUp, release.finish()}};
+    PlaceObject pb = place(1, 20, 50, 50);
+    pb.name = "btn";
+    Stage s(movie({rectShape(1, 0, 0, 10, 10, {255, 0, 0}), b},
+                  {{pb, code(Asm().op(Op::Stop))}}));
+    s.frames(1);
+    s.p.mouseMove(55, 55);
+    s.p.mouseDown(55, 55);
+    EXPECT_TRUE(s.traces.empty());
+    s.p.mouseUp(55, 55);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"_level0"}));
+}
+
+TEST(Bridge, OnEnterFrameRunsEveryFrame) {
+    Asm a;
+    a.push("this").op(Op::GetVariable).push("onEnterFrame");
+    a.defineFunction("", {}, [](Asm& f) { f.trace("tick"); });
+    a.op(Op::SetMember).op(Op::Stop);
+    Stage s(movie({}, {{code(a)}, {}}));
+    s.frames(1);
+    EXPECT_TRUE(s.traces.empty());
+    s.frames(3);
+    EXPECT_EQ(s.traces, (std::vector<std::string>(3, "tick")));
+}
+
+TEST(Bridge, ClipsMadeByScriptJoinTheDisplayList) {
+    // createEmptyMovieClip("made", 5) and attachMovie("sym", "att", 7) on the root.
+    Asm a;
+    a.push({5, "made", 2, "_root"}).op(Op::GetVariable).push("createEmptyMovieClip");
+    a.op(Op::CallMethod).op(Op::Pop);
+    a.push({7, "att", "sym", 3, "_root"}).op(Op::GetVariable).push("attachMovie");
+    a.op(Op::CallMethod).op(Op::Trace);
+    a.op(Op::Stop);
+    ExportAssets ex;
+    ex.assets.push_back({2, "sym"});
+    Stage s(movie({sprite(2, {{traceAction("attached frame")}}), ex}, {{code(a)}}));
+    s.frames(1);
+    auto* made = s.p.root()->childAtDepth(player::kScriptDepthBase + 5);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name(), "made");
+    EXPECT_NE(made->asMovieClip(), nullptr);
+    auto* att = s.p.root()->childAtDepth(player::kScriptDepthBase + 7);
+    ASSERT_NE(att, nullptr);
+    EXPECT_EQ(att->name(), "att");
+    EXPECT_EQ(att->characterId(), 2);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"_level0.att", "attached frame"}));
+}
+
+TEST(Bridge, ReferencesToRemovedClipsAreSafe) {
+    // Frame 1 makes a clip, keeps it in a variable and removes it; frame 2 reads it again
+    // after the player freed the object.
+    Asm make;
+    make.push("keep").push({1, "tmp", 2, "_root"}).op(Op::GetVariable).push("createEmptyMovieClip");
+    make.op(Op::CallMethod).op(Op::SetVariable);
+    make.push({0, "keep"}).op(Op::GetVariable).push("removeMovieClip").op(Op::CallMethod).op(Op::Pop);
+    Asm read;
+    read.push("keep").op(Op::GetVariable).push("_name").op(Op::GetMember).op(Op::Trace);
+    read.op(Op::Stop);
+    Stage s(movie({}, {{code(make)}, {code(read)}}));
+    s.frames(1);
+    EXPECT_EQ(s.p.root()->childAtDepth(player::kScriptDepthBase + 1), nullptr);
+    s.frames(1);
+    ASSERT_EQ(s.traces.size(), 1u);
+    EXPECT_NE(s.traces[0], "tmp");
+}
+
+TEST(Bridge, AnEndlessLoopIsStoppedAndThePlayerGoesOn) {
+    Asm loop;
+    loop.label("top").jump("top");
+    Stage s(movie({}, {{traceAction("one")},
+                       {code(loop), traceAction("same frame")},
+                       {traceAction("next frame")},
+                       {}}));
+    s.frames(1);
+    ASSERT_NE(s.vm(), nullptr);
+    s.vm()->limits.maxActions = 100000; // the default stands for seconds of running
+    s.frames(2);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"one", "same frame", "next frame"}));
+}
+
+} // namespace
+} // namespace yx::avm1::bridge
