@@ -142,6 +142,47 @@ TEST_F(Cli, RunPlaysHeadlessAndReportsBadInput) {
     EXPECT_EQ(yxswf({"check"}).status, 2);
 }
 
+// An event sound started on frame 1 comes out in the WAV file at its level, and the file
+// is exactly as long as the steps run.
+TEST_F(Cli, RunWritesTheMixedSoundAsWav) {
+    format::DefineSound tone;
+    tone.id = 7;
+    tone.format = uint8_t(format::SoundFormat::PcmLittleEndian);
+    tone.rate = 3; // 44 kHz
+    tone.is16Bit = true;
+    tone.sampleCount = 44100 / 4;
+    for (uint32_t i = 0; i < tone.sampleCount; ++i) {
+        int16_t v = (i / 50) % 2 ? 8000 : -8000; // a 441 Hz square wave
+        tone.data.push_back(uint8_t(v));
+        tone.data.push_back(uint8_t(uint16_t(v) >> 8));
+    }
+    format::StartSound start;
+    start.soundId = 7;
+    QString swf = dir.filePath("tone.swf");
+    write(swf, bytes(movie({tone}, {{start}, {}}, 10)));
+    QString wav = dir.filePath("out.wav");
+    Outcome r = yxswf({"run", swf, "--frames", "5", "--hold-end", "--audio-out", wav});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray data = f.readAll();
+    ASSERT_GT(data.size(), 44);
+    EXPECT_EQ(data.left(4), "RIFF");
+    const qsizetype frames = (data.size() - 44) / 4; // 16-bit stereo
+    EXPECT_EQ(frames, 5 * 4410) << "five steps at 10 fps are half a second";
+    auto sample = [&](qsizetype frame, int channel) {
+        const char* p = data.constData() + 44 + frame * 4 + channel * 2;
+        return int16_t(uint8_t(p[0]) | uint8_t(p[1]) << 8);
+    };
+    int peak = 0;
+    for (qsizetype i = 0; i < 11025; ++i) peak = std::max(peak, std::abs(int(sample(i, 0))));
+    EXPECT_GT(peak, 4000) << "the tone is heard in the first quarter second";
+    int after = 0;
+    for (qsizetype i = 11025 + 2000; i < frames; ++i) after = std::max(after, std::abs(int(sample(i, 1))));
+    EXPECT_EQ(after, 0) << "and is over after its quarter second";
+    EXPECT_EQ(yxswf({"run", swf, "--audio-out", dir.filePath("no/such/folder/x.wav")}).status, 1);
+}
+
 // A few corpus cases the timeline and renderer already meet, when the corpus is there.
 TEST(CliCorpus, ScriptFreeVisualCasesPass) {
     QDir corpus(CORPUS_DIR "/visual");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Commands.h"
+#include "engine/audio/WavWriter.h"
 #include "support/Headless.h"
 
 namespace yxswf {
@@ -13,21 +14,22 @@ namespace {
 
 void runUsage(FILE* out) {
     std::fputs("usage: yxswf run FILE [--frames N] [--step frame|tick] [--ticks] [--trace-out F]\n"
-               "                      [--hold-end]\n"
+               "                      [--hold-end] [--audio-out OUT.wav]\n"
                "  --frames N     steps to run (default: the movie's frame count)\n"
                "  --step MODE    frame: one frame per step (default); tick: one frame interval\n"
                "                 of clock time per step, running the frames that fall due\n"
                "  --ticks        same as --step tick\n"
                "  --trace-out F  write the trace to F instead of standard output\n"
                "  --hold-end     hold the last frame as the movie control does, instead of\n"
-               "                 looping like Flash Player\n",
+               "                 looping like Flash Player\n"
+               "  --audio-out F  write the mixed sound (44100 Hz, 16-bit stereo WAV) to F\n",
                out);
 }
 
 } // namespace
 
 int cmdRun(const Args& args) {
-    std::string file, traceOut;
+    std::string file, traceOut, audioOut;
     int frames = -1;
     StepMode mode = StepMode::Frame;
     bool holdEnd = false;
@@ -60,6 +62,13 @@ int cmdRun(const Args& args) {
                 return 2;
             }
             traceOut = v;
+        } else if (a == "--audio-out") {
+            const char* v = next();
+            if (!v) {
+                std::fputs("yxswf run: --audio-out needs a file\n", stderr);
+                return 2;
+            }
+            audioOut = v;
         } else if (a == "--hold-end") {
             holdEnd = true;
         } else if (!a.empty() && a[0] == '-') {
@@ -93,14 +102,25 @@ int cmdRun(const Args& args) {
         }
         out = owned.get();
     }
+    yx::audio::WavWriter wav;
+    std::string wavError;
+    if (!audioOut.empty() && !wav.open(audioOut, &wavError)) {
+        std::fprintf(stderr, "yxswf run: %s\n", wavError.c_str());
+        return 1;
+    }
     h->trace->echoTo(out);
     h->player.setHoldAtEnd(holdEnd);
     if (frames < 0) frames = h->player.frameCount();
     for (int i = 0; i < frames; ++i) {
         h->step(mode);
+        if (!audioOut.empty() && !wav.write(h->lastAudio(), &wavError)) break;
         if (h->navigation->quit()) break;
     }
     std::fflush(out);
+    if (!audioOut.empty() && (!wavError.empty() || !wav.close(&wavError))) {
+        std::fprintf(stderr, "yxswf run: %s\n", wavError.c_str());
+        return 1;
+    }
     return 0;
 }
 

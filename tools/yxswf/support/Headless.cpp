@@ -43,12 +43,15 @@ std::unique_ptr<Headless> Headless::open(const std::string& path, std::string& e
     h->navigation = nav.get();
     h->player.backends().setLog(std::move(trace));
     h->player.backends().setNavigation(std::move(nav));
+    h->player.backends().setAudio(&h->audio);
     h->player.setScriptEngine(makeScriptEngine(h->player));
     h->player.load(std::move(bytes));
     if (h->player.loadState() == yx::player::LoadState::Failed) {
         error = path + ": " + h->player.errorMessage();
         return nullptr;
     }
+    double fps = h->player.stage().frameRate > 0 ? h->player.stage().frameRate : 60;
+    h->frameAudio = std::make_unique<yx::audio::FrameAudio>(h->audio, fps);
     return h;
 }
 
@@ -60,6 +63,7 @@ void Headless::step(StepMode mode, double tickMs) {
     } else {
         player.tick(tickMs > 0 ? tickMs : interval);
     }
+    if (frameAudio) lastAudio_ = frameAudio->renderFrame();
 }
 
 void ensureGuiApplication() {

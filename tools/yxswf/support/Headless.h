@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QSize>
 
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/FrameAudio.h"
 #include "engine/player/Backends.h"
 #include "engine/player/Player.h"
 
@@ -37,6 +39,9 @@ private:
 enum class StepMode { Frame, Tick };
 
 struct Headless {
+    // Declared before the player: the player talks to its audio backend while it is destroyed.
+    yx::audio::AudioEngine audio;
+    std::unique_ptr<yx::audio::FrameAudio> frameAudio;
     yx::player::Player player;
     TraceCollector* trace = nullptr; // owned by the player's backends
     QuitWatcher* navigation = nullptr;
@@ -45,8 +50,14 @@ struct Headless {
     static std::unique_ptr<Headless> open(const std::string& path, std::string& error);
 
     // One step: a frame (then timers move by one frame interval), or one tick of `tickMs`
-    // (0: one frame interval) running the frames that fall due.
+    // (0: one frame interval) running the frames that fall due. Mixes that step's sound,
+    // so sounds end at the same points whether or not anyone listens.
     void step(StepMode mode, double tickMs = 0);
+    // The sound mixed by the last step (stereo interleaved, 44100 Hz).
+    const std::vector<int16_t>& lastAudio() const { return lastAudio_; }
+
+private:
+    std::vector<int16_t> lastAudio_;
 };
 
 // The stage drawn "show all" into an ARGB32-premultiplied image of `size`
