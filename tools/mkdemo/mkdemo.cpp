@@ -1,7 +1,8 @@
 // Writes the demo movie that `./yx run` plays when no file is given:
 //   mkdemo OUT.swf
 // Four seconds at 24 fps: a sky gradient, a turning sun (a sprite with its own timeline), a
-// ball bouncing along the floor, a square that morphs into a diamond, and a title line.
+// ball bouncing along the floor, a square that morphs into a diamond, a title line, and a
+// little tune streamed with the frames.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -78,6 +79,24 @@ PlaceObject place(uint16_t depth, std::optional<uint16_t> id, Matrix m, bool mov
     p.matrix = m;
     p.move = move;
     return p;
+}
+
+// The tune: one pentatonic note per bounce quarter, soft attack and decay, 11 kHz mono.
+constexpr int kRate = 11025;
+
+std::vector<int16_t> tune(int samples) {
+    static constexpr double notes[] = {523.25, 587.33, 659.25, 783.99, 880.00, 783.99, 659.25, 587.33};
+    std::vector<int16_t> out(size_t(samples), 0);
+    const int noteLength = kRate / 4;
+    for (int i = 0; i < samples; ++i) {
+        int n = i / noteLength, k = i % noteLength;
+        double t = double(k) / kRate;
+        double env = std::min(1.0, t / 0.01) * std::exp(-t * 6);
+        double f = notes[n % 8];
+        double v = std::sin(2 * M_PI * f * t) + 0.3 * std::sin(4 * M_PI * f * t);
+        out[size_t(i)] = int16_t(std::lround(v * env * 7000));
+    }
+    return out;
 }
 
 } // namespace
@@ -197,6 +216,13 @@ int main(int argc, char** argv) {
         w.tag(t);
     }
 
+    SoundStreamHead head;
+    head.playbackRate = head.rate = 1; // 11 kHz
+    head.format = uint8_t(SoundFormat::PcmLittleEndian);
+    head.samplesPerBlock = uint16_t(kRate / 24);
+    w.tag(head);
+    const auto samples = tune(kRate * kFrames / 24);
+
     w.tag(place(1, 1, {}));
     w.tag(place(2, 3, {1, 1, 0, 0, 380 * T, 70 * T}));
     w.tag(place(3, 4, {}));
@@ -213,6 +239,14 @@ int main(int argc, char** argv) {
                                   {1, 1, 0, 0, 130 * T, 150 * T}, f > 0);
         morph.ratio = uint16_t(65535 * (0.5 - 0.5 * std::cos(t * 2 * M_PI)));
         w.tag(morph);
+        // Each frame carries the samples up to its end, so the sound never drifts from it.
+        size_t from = size_t(f) * kRate / 24, to = size_t(f + 1) * kRate / 24;
+        SoundStreamBlock block;
+        for (size_t i = from; i < to; ++i) {
+            block.data.push_back(uint8_t(samples[i]));
+            block.data.push_back(uint8_t(uint16_t(samples[i]) >> 8));
+        }
+        w.tag(block);
         w.showFrame();
     }
     auto bytes = w.bytes(Compression::Zlib);
