@@ -10,8 +10,7 @@ class ScriptEngine;
 
 namespace yx::platform {
 
-// The ActionScript engine for `player`; null (timelines play without scripts) until the
-// engine's script machine plugs into the player.
+// The ActionScript engine for `player`.
 std::unique_ptr<player::ScriptEngine> makeScriptEngine(player::Player& player);
 
 } // namespace yx::platform
