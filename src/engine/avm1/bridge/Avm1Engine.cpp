@@ -44,7 +44,9 @@ void Avm1Engine::runActions(player::DisplayObject& target, std::span<const uint8
 
 void Avm1Engine::callHandler(player::DisplayObject& target, std::string_view name) {
     if (!vm_) return;
-    if (Object* o = vm_->objectFor(&DisplayAdapter::of(target))) vm_->callHandler(o, name);
+    DisplayAdapter& a = DisplayAdapter::of(target);
+    Object* o = target.removed() && a.removedObject ? a.removedObject : vm_->objectFor(&a);
+    if (o) vm_->callHandler(o, name);
 }
 
 bool Avm1Engine::handlesMouse(const player::DisplayObject& object) const {
@@ -67,8 +69,20 @@ void Avm1Engine::objectCreated(player::DisplayObject& object) {
     (void)object;
 }
 
+void Avm1Engine::objectRemoved(player::DisplayObject& object) {
+    auto* a = DisplayAdapter::existing(object);
+    if (!a || !vm_ || a->removedObject) return;
+    a->removedObject = vm_->objectFor(a);
+    vm_->addRoot(a->removedObject);
+    vm_->displayObjectDestroyed(a);
+}
+
 void Avm1Engine::objectDestroyed(player::DisplayObject& object) {
-    if (auto* a = DisplayAdapter::existing(object); a && vm_) vm_->displayObjectDestroyed(a);
+    auto* a = DisplayAdapter::existing(object);
+    if (!a || !vm_) return;
+    vm_->displayObjectDestroyed(a);
+    if (a->removedObject) vm_->removeRoot(a->removedObject);
+    a->removedObject = nullptr;
 }
 
 void Avm1Engine::broadcast(const char* object, std::string_view event) {

@@ -34,6 +34,7 @@ public:
     void callHandler(player::DisplayObject& target, std::string_view name) override;
     bool handlesMouse(const player::DisplayObject& object) const override;
     void objectCreated(player::DisplayObject& object) override;
+    void objectRemoved(player::DisplayObject& object) override;
     void objectDestroyed(player::DisplayObject& object) override;
     void keyDown(int flashKeyCode, char32_t ch) override;
     void keyUp(int flashKeyCode, char32_t ch) override;

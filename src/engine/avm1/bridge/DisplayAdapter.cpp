@@ -18,6 +18,13 @@ namespace {
 
 avm1::DisplayObject* adapt(player::DisplayObject* o) { return o ? &DisplayAdapter::of(*o) : nullptr; }
 
+// Shapes, bitmaps and static text have no script side in AVM1.
+bool scriptVisible(const player::DisplayObject& o) {
+    auto t = o.type();
+    return t == player::DisplayType::MovieClip || t == player::DisplayType::Button ||
+           t == player::DisplayType::EditText;
+}
+
 // Flash Player's answer for the bounds of an object with nothing drawn.
 constexpr double kEmptyBounds = 6710886.35;
 
@@ -64,19 +71,25 @@ avm1::DisplayObject* DisplayAdapter::parent() const { return adapt(obj_.parent()
 
 avm1::DisplayObject* DisplayAdapter::childByName(std::string_view name, bool caseSensitive) const {
     auto* c = clip();
-    return c ? adapt(c->childByName(name, caseSensitive)) : nullptr;
+    if (!c) return nullptr;
+    player::DisplayObject* found = c->childByName(name, caseSensitive);
+    // Only shapes go without a name, and scripts cannot reach them.
+    if (found && !scriptVisible(*found)) found = nullptr;
+    return adapt(found);
 }
 
 std::vector<avm1::DisplayObject*> DisplayAdapter::children() const {
     std::vector<avm1::DisplayObject*> out;
     if (auto* c = clip())
-        for (auto* child : c->children()) out.push_back(adapt(child));
+        for (auto* child : c->children())
+            if (scriptVisible(*child)) out.push_back(adapt(child));
     return out;
 }
 
 avm1::DisplayObject* DisplayAdapter::childAtDepth(int depth) const {
     auto* c = clip();
-    return c ? adapt(c->childAtDepth(depth + player::kScriptDepthBase)) : nullptr;
+    player::DisplayObject* found = c ? c->childAtDepth(depth + player::kScriptDepthBase) : nullptr;
+    return found && scriptVisible(*found) ? adapt(found) : nullptr;
 }
 
 Value DisplayAdapter::property(PropIndex p) const {

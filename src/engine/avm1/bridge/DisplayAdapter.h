@@ -20,6 +20,9 @@ public:
     static DisplayAdapter* existing(const player::DisplayObject& object);
 
     player::DisplayObject& object() const { return obj_; }
+    // The script object the clip had when it left the display list: references to it are
+    // dead from then on, but its unload handler still runs on it.
+    Object* removedObject = nullptr;
 
     DisplayKind kind() const override;
     std::string name() const override { return obj_.name(); }
