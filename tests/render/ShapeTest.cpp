@@ -34,6 +34,25 @@ TEST(ShapeFill, EdgesBelongToBothSidesWhateverTheirOrder) {
     EXPECT_TRUE(near(px(img, 210, 50), kNone));
 }
 
+TEST(ShapeFill, SharedEdgeLeavesNoSeamWhenAntiAliased) {
+    // Red and blue squares meet at x = 50.5 device pixels, through the middle of column 50.
+    Records r;
+    r.rect(0, 0, 101, 40, 0, 1).rect(101, 0, 99, 40, 0, 2);
+    const auto shape = compileShape(makeShape({{solid(kRed), solid(kBlue)}, {}}, r));
+    // Drawn at half size: the shared edge lands at x = 50.5.
+    const QImage img = draw(shape, 100, 20, {}, {}, QTransform::fromScale(0.5, 0.5));
+    const QColor seam = px(img, 50, 10);
+    EXPECT_EQ(seam.alpha(), 255);
+    EXPECT_NEAR(seam.red(), 128, 3);
+    EXPECT_NEAR(seam.blue(), 128, 3);
+    // Shapes whose fills may overlap are drawn one fill over the other.
+    auto overlapping = shape;
+    overlapping.tiledFills = false;
+    EXPECT_LT(px(draw(overlapping, 100, 20, {}, {}, QTransform::fromScale(0.5, 0.5)), 50, 10)
+                  .alpha(),
+              250);
+}
+
 TEST(ShapeFill, InnerContourWithFillOnTheOtherSideIsAHole) {
     Records r;
     r.rect(0, 0, 200, 200, 0, 1);

@@ -170,7 +170,9 @@ CompiledShape compileMorph(const format::DefineMorphShape& morph, uint16_t ratio
     const auto& eb = morph.endBounds;
     const QRectF bounds(QPointF(lerp(sb.xMin, eb.xMin, t), lerp(sb.yMin, eb.yMin, t)),
                         QPointF(lerp(sb.xMax, eb.xMax, t), lerp(sb.yMax, eb.yMax, t)));
-    return builder.finish(bounds);
+    CompiledShape out = builder.finish(bounds);
+    out.tiledFills = true;
+    return out;
 }
 
 } // namespace yx::render

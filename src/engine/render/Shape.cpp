@@ -56,7 +56,9 @@ CompiledShape compileShape(const format::DefineShape& shape) {
     RecordWalker walker{builder};
     for (const auto& r : shape.shape.records)
         std::visit(walker, r);
-    return builder.finish(toRectF(shape.bounds));
+    CompiledShape out = builder.finish(toRectF(shape.bounds));
+    out.tiledFills = true;
+    return out;
 }
 
 QPainterPath compileOutline(const std::vector<format::ShapeRecord>& records) {

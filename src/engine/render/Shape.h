@@ -38,6 +38,11 @@ struct ShapeLayer {
 struct CompiledShape {
     QRectF bounds; // twips: the declared bounds (edge bounds ignored)
     std::vector<ShapeLayer> layers;
+    // The fills of each group tile the plane without overlapping (shape and morph
+    // characters, whose edges carry a fill on each side): anti-aliased edges between them
+    // are then drawn without the background showing through. Shapes built otherwise (the
+    // drawing API) may overlap their fills and leave this off.
+    bool tiledFills = false;
     bool empty() const { return layers.empty(); }
 };
 

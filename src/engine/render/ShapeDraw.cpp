@@ -3,6 +3,7 @@
 
 #include <QPainterPathStroker>
 
+#include "engine/render/Compositing.h"
 #include "engine/render/Paint.h"
 #include "engine/render/Shape.h"
 
@@ -120,6 +121,65 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
     }
 }
 
+// Fills of one style group that tile the shape: along a shared edge their anti-aliased
+// coverages add up to one. Drawn one over the other, the background would show through that edge;
+// added together in a layer of their own, the edge is as solid as Flash draws it.
+void fillsWithoutSeams(QPainter& painter, const std::vector<ShapeFill>& fills,
+                       const QTransform& toDevice, const ColorTransform& color,
+                       const RenderContext& context) {
+    QRectF bounds;
+    for (const ShapeFill& f : fills)
+        bounds |= f.path.controlPointRect();
+    const QTransform current = painter.transform();
+    painter.setTransform(QTransform());
+    QRect area = toDevice.mapRect(bounds).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (const QPaintDevice* device = painter.device())
+        area &= QRect(0, 0, device->width(), device->height());
+    if (area.isEmpty()) {
+        painter.setTransform(current);
+        return;
+    }
+    QImage group = newLayer(area.size());
+    if (group.isNull()) { // no memory for the layer: draw the plain way
+        painter.setTransform(current);
+        for (const ShapeFill& fill : fills)
+            detail::fillPath(painter, fill.path, fill.style, toDevice, color, context);
+        return;
+    }
+    // Each fill is drawn alone (its colour times its coverage), then added to the group.
+    // Qt's additive mode cannot take the coverage itself: it saturates before weighing it.
+    QImage one = newLayer(area.size());
+    if (one.isNull()) {
+        painter.setTransform(current);
+        for (const ShapeFill& fill : fills)
+            detail::fillPath(painter, fill.path, fill.style, toDevice, color, context);
+        return;
+    }
+    {
+        const QTransform local = toDevice * QTransform::fromTranslate(-area.left(), -area.top());
+        QPainter sum(&group);
+        sum.setCompositionMode(QPainter::CompositionMode_Plus);
+        QPainter p(&one);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const ShapeFill& fill : fills) {
+            const QRect r = local.mapRect(fill.path.controlPointRect())
+                                .toAlignedRect()
+                                .adjusted(-1, -1, 1, 1)
+                                .intersected(one.rect());
+            if (r.isEmpty())
+                continue;
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.resetTransform();
+            p.fillRect(r, Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            detail::fillPath(p, fill.path, fill.style, local, color, context);
+            sum.drawImage(r.topLeft(), one, r);
+        }
+    }
+    painter.drawImage(area.topLeft(), group);
+    painter.setTransform(current);
+}
+
 } // namespace
 
 void drawShape(QPainter& painter, const CompiledShape& shape, const QTransform& toDevice,
@@ -137,8 +197,11 @@ void drawShape(QPainter& painter, const CompiledShape& shape, const QTransform& 
         return;
     }
     for (const ShapeLayer& layer : shape.layers) {
-        for (const ShapeFill& fill : layer.fills)
-            detail::fillPath(painter, fill.path, fill.style, toDevice, color, context);
+        if (shape.tiledFills && layer.fills.size() > 1 && context.antialias)
+            fillsWithoutSeams(painter, layer.fills, toDevice, color, context);
+        else
+            for (const ShapeFill& fill : layer.fills)
+                detail::fillPath(painter, fill.path, fill.style, toDevice, color, context);
         for (const ShapeStroke& stroke : layer.strokes)
             strokePath(painter, stroke, toDevice, color, context);
     }
