@@ -355,8 +355,8 @@ void writeFilterList(BitWriter& w, const std::vector<Filter>& filters) {
                     w.ub(4, v.passes);
                 } else {
                     if constexpr (std::is_same_v<T, BevelFilter>) {
-                        writeRgba(w, v.shadowColor);
                         writeRgba(w, v.highlightColor);
+                        writeRgba(w, v.shadowColor);
                     } else {
                         writeRgba(w, v.color);
                     }

@@ -69,8 +69,10 @@ std::vector<Filter> readFilterList(BitReader& r) {
         }
         case 3: {
             BevelFilter f;
-            f.shadowColor = readRgba(r);
+            // The file stores the highlight first (Flash Player's own reading of placed
+            // bevels reports it so), whatever the field names suggest.
             f.highlightColor = readRgba(r);
+            f.shadowColor = readRgba(r);
             f.blurX = r.fixed16();
             f.blurY = r.fixed16();
             f.angle = r.fixed16();
