@@ -7,6 +7,7 @@
 #include "engine/avm1/Vm.h"
 #include "engine/avm1/bridge/Avm1Engine.h"
 #include "engine/player/Button.h"
+#include "engine/player/EditText.h"
 
 namespace yx::avm1::bridge {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using namespace yx::format;
 using yx::avm1::testing::Asm;
 using yx::avm1::testing::Op;
+using yx::avm1::testing::PushItem;
 using yx::player::testing::movie;
 using yx::player::testing::place;
 using yx::player::testing::rectShape;
@@ -174,6 +176,123 @@ TEST(Bridge, AnEndlessLoopIsStoppedAndThePlayerGoesOn) {
     s.vm()->limits.maxActions = 100000; // the default stands for seconds of running
     s.frames(2);
     EXPECT_EQ(s.traces, (std::vector<std::string>{"one", "same frame", "next frame"}));
+}
+
+// A text field definition; `variable` binds it, `text` is its initial text.
+DefineEditText editText(uint16_t id, const std::string& variable, const std::string& text,
+                        bool html = false) {
+    DefineEditText e;
+    e.id = id;
+    e.bounds = {0, 2000, 0, 400};
+    e.hasText = !text.empty();
+    e.initialText = text;
+    e.variableName = variable;
+    e.html = html;
+    return e;
+}
+
+PlaceObject placeNamed(int depth, uint16_t id, const std::string& name) {
+    PlaceObject p = place(depth, id);
+    p.name = name;
+    return p;
+}
+
+// trace(<path>) for a dotted path of members starting at a variable.
+Asm& traceMember(Asm& a, const std::string& object, const std::string& member) {
+    return a.push(object).op(Op::GetVariable).push(member).op(Op::GetMember).op(Op::Trace);
+}
+
+Asm& setMember(Asm& a, const std::string& object, const std::string& member, PushItem value) {
+    return a.push(object).op(Op::GetVariable).push({PushItem(member), value}).op(Op::SetMember);
+}
+
+player::EditText* fieldAt(player::Player& p, const std::string& name) {
+    player::DisplayObject* o = p.root()->childByName(name, true);
+    return o ? o->asEditText() : nullptr;
+}
+
+TEST(BridgeText, ScriptsReadAndSetTheFieldsText) {
+    Asm a;
+    traceMember(a, "tf", "text");
+    traceMember(a, "tf", "length");
+    traceMember(a, "tf", "variable");
+    setMember(a, "tf", "text", "bye");
+    traceMember(a, "tf", "text");
+    // Plain fields show markup as typed; HTML fields show its text.
+    setMember(a, "tf", "htmlText", "<b>x</b>");
+    traceMember(a, "tf", "text");
+    setMember(a, "tf", "html", true);
+    setMember(a, "tf", "htmlText", "<b>bold</b> &amp; more");
+    traceMember(a, "tf", "text");
+    traceMember(a, "tf", "html");
+    Stage s(movie({editText(1, "", "hello")}, {{placeNamed(1, 1, "tf"), code(a)}}));
+    s.frames(1);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"hello", "5", "null", "bye", "<b>x</b>",
+                                                  "bold & more", "true"}));
+    player::EditText* tf = fieldAt(s.p, "tf");
+    ASSERT_NE(tf, nullptr);
+    EXPECT_EQ(tf->text(), "bold & more");
+    EXPECT_TRUE(tf->html());
+}
+
+TEST(BridgeText, BoundFieldsFollowTheirVariable) {
+    // Frame 1: the variable starts with the field's text; setting either changes both.
+    Asm one;
+    one.push("v").op(Op::GetVariable).op(Op::Trace);
+    traceMember(one, "tf", "variable");
+    one.push({"v", "changed"}).op(Op::SetVariable);
+    traceMember(one, "tf", "text");
+    setMember(one, "tf", "text", "typed");
+    one.push("v").op(Op::GetVariable).op(Op::Trace);
+    one.push({"v", 42}).op(Op::SetVariable);
+    // Frame 2: a number shows as its string once the frame has played.
+    Stage s(movie({editText(1, "v", "init")}, {{placeNamed(1, 1, "tf"), code(one)}, {}}));
+    s.frames(1);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"init", "v", "changed", "typed"}));
+    s.p.advanceTime(0);
+    ASSERT_NE(fieldAt(s.p, "tf"), nullptr);
+    EXPECT_EQ(fieldAt(s.p, "tf")->text(), "42");
+}
+
+TEST(BridgeText, VariablePathsAreRelativeToTheFieldsTimeline) {
+    // Fields inside "kid" bound to a root variable by dotted and slash paths, to the
+    // kid's own variable, and (by script) rebound; an empty field leaves absent variables alone.
+    Asm root;
+    root.push({"score", 7}).op(Op::SetVariable);
+    root.push({"kid.own", "mine"}).op(Op::SetVariable);
+    root.push("kid.d.text").op(Op::GetVariable).op(Op::Trace);
+    root.push("kid.e.text").op(Op::GetVariable).op(Op::Trace);
+    root.push("kid.f.text").op(Op::GetVariable).op(Op::Trace);
+    root.push("kid.g.text").op(Op::GetVariable).op(Op::Trace);
+    root.push("absent").op(Op::GetVariable).op(Op::TypeOf).op(Op::Trace);
+    root.push({"kid.g.variable", "_root.score"}).op(Op::SetVariable);
+    root.push("kid.g.text").op(Op::GetVariable).op(Op::Trace);
+    Stage s(movie({editText(1, "_root.score", ""), editText(2, "/:score", ""),
+                   editText(3, "own", ""), editText(4, "absent", ""),
+                   sprite(5, {{placeNamed(1, 1, "d"), placeNamed(2, 2, "e"),
+                               placeNamed(3, 3, "f"), placeNamed(4, 4, "g")}})},
+                  {{placeNamed(1, 5, "kid"), code(root)}}));
+    s.frames(1);
+    EXPECT_EQ(s.traces,
+              (std::vector<std::string>{"7", "7", "mine", "", "undefined", "7"}));
+}
+
+TEST(BridgeText, AWatchOnTextSeesNoOldValueAndChoosesTheText) {
+    // tf.watch("text", function(p, o, n) { trace(typeof o); return n + "!"; })
+    Asm a;
+    a.defineFunction("w", {"p", "o", "n"}, [](Asm& b) {
+        b.push("o").op(Op::GetVariable).op(Op::TypeOf).op(Op::Trace);
+        b.push("n").op(Op::GetVariable).push("!").op(Op::Add2).op(Op::Return);
+    });
+    a.push("w").op(Op::GetVariable).push("text").push(2).push("tf").op(Op::GetVariable)
+        .push("watch").op(Op::CallMethod).op(Op::Pop);
+    setMember(a, "tf", "text", "hi");
+    traceMember(a, "tf", "text");
+    Stage s(movie({editText(1, "", "start")}, {{placeNamed(1, 1, "tf"), code(a)}}));
+    s.frames(1);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"undefined", "hi!"}));
+    ASSERT_NE(fieldAt(s.p, "tf"), nullptr);
+    EXPECT_EQ(fieldAt(s.p, "tf")->text(), "hi!");
 }
 
 } // namespace

@@ -107,6 +107,17 @@ public:
 
     virtual void startDrag(bool lockCenter, const Rect* constraint) = 0;
     virtual std::string dropTarget() const { return {}; }
+
+    // Text fields: the text as shown (UTF-8, lines ended by \r), its HTML form, whether
+    // the field renders HTML, and the variable it follows ("" when none).
+    virtual std::string text() const { return {}; }
+    virtual void setText(std::string_view utf8) {}
+    virtual std::string htmlText() const { return {}; }
+    virtual void setHtmlText(std::string_view markup) {}
+    virtual bool html() const { return false; }
+    virtual void setHtml(bool on) {}
+    virtual std::string variable() const { return {}; }
+    virtual void setVariable(std::string_view name) {}
 };
 
 // Per-movie facts and services.

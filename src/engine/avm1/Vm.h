@@ -205,6 +205,17 @@ public:
     bool deleteVariable(std::string_view name);
     // Resolves "/a/b", "_root.a.b", "../x" relative to the frame's target.
     Object* resolveTarget(std::string_view path);
+    // The same from `start`, ignoring the running script's scope chain.
+    Object* resolveTargetFrom(std::string_view path, Object* start, bool useScopes = false);
+
+    // ---- text fields bound to a variable ("name", "path.name", "/path:name", relative to
+    // the field's timeline); safe outside scripts ----
+    // The field shows the variable's value when the variable exists.
+    void syncTextField(Object* field);
+    // A new field: an absent variable takes the field's text, else the field its value.
+    void initTextFieldVariable(Object* field);
+    // A script changed the field's text: the variable follows.
+    void storeTextFieldVariable(Object* field);
     Object* rootOf(Object* clip);
     std::string targetPath(Object* clip, bool slash);
 

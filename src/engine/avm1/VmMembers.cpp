@@ -153,9 +153,26 @@ void Vm::put(Object* obj, std::string_view name, const Value& val) {
         setArrayLength(obj, toInt32(val));
         return;
     }
-    if (obj->setVirtual(*this, name, val)) return;
-
     Value value = val;
+    // A text field's text properties are accessors to the player's field: a watchpoint on
+    // one sees no old value and chooses what is written.
+    bool watched = false;
+    if (obj->kind() == ObjectKind::TextField && !name.empty() && name[0] != '_') {
+        Value probe;
+        if (auto* ws = obj->watches(); ws && obj->getVirtual(*this, name, probe)) {
+            for (size_t i = 0; i < ws->size(); ++i) {
+                auto& w = (*ws)[i];
+                if (!(cs ? w.name == name : equalsFolded(w.name, name))) continue;
+                Value cb = w.callback;
+                Value argv[4] = {Value(std::string(name)), Value(), value, w.userData};
+                value = call(cb, obj, Args(argv, 4));
+                watched = true;
+                break;
+            }
+        }
+    }
+    if (obj->setVirtual(*this, name, value)) return;
+
     Property* own = obj->findOwn(name, cs);
     if (own && !visibleInVersion(own->attrs, v)) own = nullptr;
     if (own && own->isAccessor()) {
@@ -194,7 +211,7 @@ void Vm::put(Object* obj, std::string_view name, const Value& val) {
     if (own && (own->attrs & Attr::ReadOnly)) return;
 
     // Watchpoints see the old and new value and choose what is stored.
-    if (auto* ws = obj->watches()) {
+    if (auto* ws = watched ? nullptr : obj->watches()) {
         for (size_t i = 0; i < ws->size(); ++i) {
             auto& w = (*ws)[i];
             if (!(cs ? w.name == name : equalsFolded(w.name, name))) continue;

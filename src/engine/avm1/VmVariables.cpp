@@ -67,8 +67,12 @@ std::string Vm::targetPath(Object* clip, bool slash) {
 }
 
 Object* Vm::resolveTarget(std::string_view path) {
-    Object* start = frame_ ? frame_->target : objectFor(host_.level(0));
+    return resolveTargetFrom(path, frame_ ? frame_->target : objectFor(host_.level(0)), true);
+}
+
+Object* Vm::resolveTargetFrom(std::string_view path, Object* start, bool useScopes) {
     if (path.empty()) return start;
+    Frame* const scopes = useScopes ? frame_ : nullptr;
     const bool cs = caseSensitive();
     const bool slashSyntax = path.find('/') != std::string_view::npos;
 
@@ -96,16 +100,16 @@ Object* Vm::resolveTarget(std::string_view path) {
                 } else if (nameIs(seg, "_global", cs) && version() >= 6) {
                     next = global;
                 } else if (nameIs(seg, "this", cs)) {
-                    next = first && frame_ ? frame_->thisv : Value(cur);
+                    next = first && scopes ? scopes->thisv : Value(cur);
                 } else if (int lv = levelNumber(seg, cs); lv >= 0) {
                     next = objectFor(host_.level(lv));
-                } else if (first && !slashSyntax && frame_) {
+                } else if (first && !slashSyntax && scopes) {
                     // A dotted path starts from a variable: each scope that has it is
                     // tried in turn until the rest of the path resolves.
-                    for (Scope* sc = frame_->scope; sc; sc = sc->parent) {
+                    for (Scope* sc = scopes->scope; sc; sc = sc->parent) {
                         Object* o = sc->obj;
-                        if (sc->kind == ScopeKind::Target && frame_->target != frame_->baseTarget)
-                            o = frame_->target;
+                        if (sc->kind == ScopeKind::Target && scopes->target != scopes->baseTarget)
+                            o = scopes->target;
                         if (!o || !hasProperty(o, seg)) continue;
                         Object* candidate = getMember(o, seg).asObject();
                         if (!candidate) continue;

@@ -4,6 +4,7 @@
 #include "engine/avm1/bridge/DisplayAdapter.h"
 #include "engine/avm1/bridge/PlayerHost.h"
 #include "engine/player/DisplayObject.h"
+#include "engine/player/EditText.h"
 #include "engine/player/MovieClip.h"
 #include "engine/player/Player.h"
 
@@ -65,11 +66,30 @@ bool Avm1Engine::handlesMouse(const player::DisplayObject& object) const {
 }
 
 void Avm1Engine::objectCreated(player::DisplayObject& object) {
-    // The script side is made lazily; nothing to do until a script or handler needs it.
-    (void)object;
+    // The script side is made lazily, except for text fields bound to a variable: the
+    // variable takes their initial text at once.
+    const player::EditText* field = object.asEditText();
+    if (!vm_ || !field || field->variableName().empty()) return;
+    boundFields_.insert(&object);
+    vm_->initTextFieldVariable(vm_->objectFor(&DisplayAdapter::of(object)));
+}
+
+void Avm1Engine::fieldBindingChanged(player::DisplayObject& field) {
+    const player::EditText* t = field.asEditText();
+    if (t && !t->variableName().empty() && !field.removed()) boundFields_.insert(&field);
+    else boundFields_.erase(&field);
+}
+
+void Avm1Engine::syncBoundFields() {
+    if (!vm_) return;
+    // Copied: syncing may run script (toString) that removes fields.
+    std::vector<player::DisplayObject*> fields(boundFields_.begin(), boundFields_.end());
+    for (player::DisplayObject* f : fields)
+        if (boundFields_.count(f)) vm_->syncTextField(vm_->objectFor(&DisplayAdapter::of(*f)));
 }
 
 void Avm1Engine::objectRemoved(player::DisplayObject& object) {
+    boundFields_.erase(&object);
     auto* a = DisplayAdapter::existing(object);
     if (!a || !vm_ || a->removedObject) return;
     a->removedObject = vm_->objectFor(a);
@@ -78,6 +98,7 @@ void Avm1Engine::objectRemoved(player::DisplayObject& object) {
 }
 
 void Avm1Engine::objectDestroyed(player::DisplayObject& object) {
+    boundFields_.erase(&object);
     auto* a = DisplayAdapter::existing(object);
     if (!a || !vm_) return;
     vm_->displayObjectDestroyed(a);
@@ -110,7 +131,9 @@ void Avm1Engine::keyUp(int code, char32_t ch) {
 void Avm1Engine::mouseEvent(std::string_view name) { broadcast("Mouse", name); }
 
 void Avm1Engine::advanceTime(double timerMs) {
-    if (vm_) vm_->runTimers(timerMs);
+    if (!vm_) return;
+    vm_->runTimers(timerMs);
+    syncBoundFields();
 }
 
 std::unique_ptr<player::ScriptEngine> makeAvm1Engine(player::Player& player) {

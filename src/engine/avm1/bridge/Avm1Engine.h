@@ -42,6 +42,8 @@ public:
     void advanceTime(double timerMs) override;
 
     Vm* vm() const { return vm_.get(); }
+    // A text field's variable name changed: it is kept in step from now on (or no longer).
+    void fieldBindingChanged(player::DisplayObject& field);
     bool isKeyDown(int code) const { return keys_.count(code) > 0; }
     int lastKeyCode() const { return lastKey_; }
     int lastKeyAscii() const { return lastAscii_; }
@@ -52,11 +54,14 @@ public:
 
 private:
     void broadcast(const char* object, std::string_view event);
+    void syncBoundFields();
 
     player::Player& player_;
     std::unique_ptr<PlayerHost> host_;
     std::unique_ptr<Vm> vm_;
     std::set<int> keys_;
+    // Text fields bound to a variable, shown in step with it after each frame's scripts.
+    std::set<player::DisplayObject*> boundFields_;
     int lastKey_ = 0;
     int lastAscii_ = 0;
 };

@@ -302,4 +302,43 @@ std::string DisplayAdapter::dropTarget() const {
     return e->vm()->targetPath(e->vm()->objectFor(&target), true);
 }
 
+std::string DisplayAdapter::text() const {
+    const auto* t = obj_.asEditText();
+    return t ? t->text() : std::string();
+}
+
+void DisplayAdapter::setText(std::string_view utf8) {
+    if (auto* t = obj_.asEditText()) t->setText(std::string(utf8));
+}
+
+std::string DisplayAdapter::htmlText() const {
+    const auto* t = obj_.asEditText();
+    return t ? t->htmlText() : std::string();
+}
+
+void DisplayAdapter::setHtmlText(std::string_view markup) {
+    if (auto* t = obj_.asEditText()) t->setHtmlText(std::string(markup));
+}
+
+bool DisplayAdapter::html() const {
+    const auto* t = obj_.asEditText();
+    return t && t->html();
+}
+
+void DisplayAdapter::setHtml(bool on) {
+    if (auto* t = obj_.asEditText()) t->setHtml(on);
+}
+
+std::string DisplayAdapter::variable() const {
+    const auto* t = obj_.asEditText();
+    return t ? t->variableName() : std::string();
+}
+
+void DisplayAdapter::setVariable(std::string_view name) {
+    auto* t = obj_.asEditText();
+    if (!t) return;
+    t->setVariableName(std::string(name));
+    if (Avm1Engine* e = engine()) e->fieldBindingChanged(obj_);
+}
+
 } // namespace yx::avm1::bridge

@@ -66,6 +66,15 @@ public:
     void startDrag(bool lockCenter, const Rect* constraint) override;
     std::string dropTarget() const override;
 
+    std::string text() const override;
+    void setText(std::string_view utf8) override;
+    std::string htmlText() const override;
+    void setHtmlText(std::string_view markup) override;
+    bool html() const override;
+    void setHtml(bool on) override;
+    std::string variable() const override;
+    void setVariable(std::string_view name) override;
+
 private:
     player::MovieClip* clip() const;
     Avm1Engine* engine() const;
