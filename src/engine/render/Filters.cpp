@@ -78,11 +78,12 @@ struct Plane {
 };
 
 Plane alphaOf(const QImage& img) {
-    Plane p(img.width(), img.height());
-    for (int y = 0; y < img.height(); ++y) {
+    const int w = img.width(), h = img.height(); // QImage::width() is an out-of-line call
+    Plane p(w, h);
+    for (int y = 0; y < h; ++y) {
         const auto* px = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
         float* out = p.row(y);
-        for (int x = 0; x < img.width(); ++x)
+        for (int x = 0; x < w; ++x)
             out[x] = float(px[x] >> 24) * (1.f / 255.f);
     }
     return p;
@@ -379,9 +380,10 @@ void applyBevel(QImage& img, const EffectParams& e, const Ramp& highlight, const
 }
 
 void applyColorMatrix(QImage& img, const std::array<float, 20>& m) {
-    for (int y = 0; y < img.height(); ++y) {
+    const int w = img.width(), h = img.height();
+    for (int y = 0; y < h; ++y) {
         auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
+        for (int x = 0; x < w; ++x) {
             const float a = float(px[x] >> 24);
             float c[4] = {0, 0, 0, a};
             if (a > 0)
@@ -408,20 +410,21 @@ void applyConvolution(QImage& img, const format::ConvolutionFilter& f) {
         return;
     const QImage src = img.convertToFormat(QImage::Format_ARGB32);
     QImage out(img.size(), QImage::Format_ARGB32);
+    const int w = img.width(), h = img.height();
     const float div = f.divisor == 0 ? 1.f : f.divisor;
     const uint32_t fallback = f.defaultColor.argb();
-    for (int y = 0; y < img.height(); ++y) {
+    for (int y = 0; y < h; ++y) {
         auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
+        for (int x = 0; x < w; ++x) {
             float sum[4] = {0, 0, 0, 0};
             for (int j = 0; j < my; ++j)
                 for (int i = 0; i < mx; ++i) {
                     int sx = x + i - mx / 2, sy = y + j - my / 2;
                     uint32_t p;
-                    if (sx < 0 || sy < 0 || sx >= img.width() || sy >= img.height()) {
+                    if (sx < 0 || sy < 0 || sx >= w || sy >= h) {
                         if (f.clamp) {
-                            sx = std::clamp(sx, 0, img.width() - 1);
-                            sy = std::clamp(sy, 0, img.height() - 1);
+                            sx = std::clamp(sx, 0, w - 1);
+                            sy = std::clamp(sy, 0, h - 1);
                             p = reinterpret_cast<const uint32_t*>(src.constScanLine(sy))[sx];
                         } else {
                             p = fallback;
@@ -548,17 +551,18 @@ namespace {
 
 // The smallest rectangle holding every pixel that is not fully transparent.
 QRect opaqueArea(const QImage& img) {
-    int top = -1, bottom = -1, left = img.width(), right = -1;
-    for (int y = 0; y < img.height(); ++y) {
+    const int w = img.width(), h = img.height();
+    int top = -1, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y) {
         const auto* px = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-        int first = -1, last = -1;
-        for (int x = 0; x < img.width(); ++x)
-            if (px[x]) {
-                first = first < 0 ? x : first;
-                last = x;
-            }
-        if (first < 0)
+        int first = 0;
+        while (first < w && !px[first])
+            ++first;
+        if (first == w)
             continue;
+        int last = w - 1;
+        while (!px[last])
+            --last;
         top = top < 0 ? y : top;
         bottom = y;
         left = std::min(left, first);
