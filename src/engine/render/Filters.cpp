@@ -154,24 +154,47 @@ void boxColumns(Plane& p, const Box& box) {
     };
     for (int i = -m; i <= m; ++i)
         add(i, 1);
+    // One sweep per row: the output, then the window moves on (the same sums in the same
+    // order as adding and removing whole rows one after the other).
+    const float whole = box.whole, edge = box.edge;
     for (int y = 0; y < h; ++y) {
         float* o = out.row(y);
-        for (size_t i = 0; i < n; ++i)
-            o[i] = sum[i] * box.whole;
-        if (box.edge > 0) {
-            if (y - m - 1 >= 0) {
-                const float* above = p.row(y - m - 1);
-                for (size_t i = 0; i < n; ++i)
-                    o[i] += above[i] * box.edge;
+        const float* above = edge > 0 && y - m - 1 >= 0 ? p.row(y - m - 1) : nullptr;
+        const float* below = edge > 0 && y + m + 1 < h ? p.row(y + m + 1) : nullptr;
+        const float* entering = y + m + 1 < h ? p.row(y + m + 1) : nullptr;
+        const float* leaving = y - m >= 0 && y - m < h ? p.row(y - m) : nullptr;
+        float* sm = sum.data();
+        if (above && below && entering && leaving) {
+            for (size_t i = 0; i < n; ++i) {
+                float v = sm[i] * whole;
+                v += above[i] * edge;
+                v += below[i] * edge;
+                o[i] = v;
+                sm[i] = (sm[i] + entering[i]) - leaving[i];
             }
-            if (y + m + 1 < h) {
-                const float* below = p.row(y + m + 1);
-                for (size_t i = 0; i < n; ++i)
-                    o[i] += below[i] * box.edge;
-            }
+            continue;
         }
-        add(y + m + 1, 1);
-        add(y - m, -1);
+        if (edge <= 0 && entering && leaving) {
+            for (size_t i = 0; i < n; ++i) {
+                o[i] = sm[i] * whole;
+                sm[i] = (sm[i] + entering[i]) - leaving[i];
+            }
+            continue;
+        }
+        for (size_t i = 0; i < n; ++i)
+            o[i] = sm[i] * whole;
+        if (above)
+            for (size_t i = 0; i < n; ++i)
+                o[i] += above[i] * edge;
+        if (below)
+            for (size_t i = 0; i < n; ++i)
+                o[i] += below[i] * edge;
+        if (entering)
+            for (size_t i = 0; i < n; ++i)
+                sm[i] += entering[i];
+        if (leaving)
+            for (size_t i = 0; i < n; ++i)
+                sm[i] -= leaving[i];
     }
     std::swap(p.buf, out.buf);
 }
