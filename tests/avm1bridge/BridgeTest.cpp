@@ -295,5 +295,27 @@ TEST(BridgeText, AWatchOnTextSeesNoOldValueAndChoosesTheText) {
     EXPECT_EQ(fieldAt(s.p, "tf")->text(), "hi!");
 }
 
+TEST(BridgeText, RebindingStartsFromTheDefinedTextAndObjectsDoNotPushChanges) {
+    // tf (defined "Hello", bound to v) is typed over, then bound to the absent "foo": it
+    // shows "Hello" again and foo takes it. Bound into a plain object, the field takes the
+    // value once; later changes to the object stay there, while typing still writes back.
+    Asm a;
+    setMember(a, "tf", "text", "typed");
+    setMember(a, "tf", "variable", "foo");
+    a.push("foo").op(Op::GetVariable).op(Op::Trace);
+    traceMember(a, "tf", "text");
+    a.push("obj").push("theVar").push("first").push(1).op(Op::InitObject).op(Op::SetVariable);
+    setMember(a, "tf", "variable", "obj.theVar");
+    traceMember(a, "tf", "text");
+    setMember(a, "obj", "theVar", "later");
+    traceMember(a, "tf", "text");
+    setMember(a, "tf", "text", "back");
+    traceMember(a, "obj", "theVar");
+    Stage s(movie({editText(1, "v", "Hello")}, {{placeNamed(1, 1, "tf"), code(a)}}));
+    s.frames(1);
+    EXPECT_EQ(s.traces,
+              (std::vector<std::string>{"Hello", "Hello", "first", "first", "back"}));
+}
+
 } // namespace
 } // namespace yx::avm1::bridge

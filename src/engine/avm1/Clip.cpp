@@ -61,7 +61,7 @@ bool setTextProperty(Vm& vm, ClipObject* self, std::string_view name, const Valu
         std::string s = v.isNullish() ? std::string() : vm.toString(v);
         if (!(d = self->display)) return true;
         d->setVariable(s);
-        vm.syncTextField(self);
+        vm.initTextFieldVariable(self, true);
         return true;
     }
     return nameIs(vm, name, "length"); // read-only

@@ -118,6 +118,8 @@ public:
     virtual void setHtml(bool on) {}
     virtual std::string variable() const { return {}; }
     virtual void setVariable(std::string_view name) {}
+    // Back to the text the field was defined with.
+    virtual void resetText() {}
 };
 
 // Per-movie facts and services.

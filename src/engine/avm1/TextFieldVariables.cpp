@@ -43,7 +43,9 @@ std::string shown(const DisplayObject& d) { return d.html() ? d.htmlText() : d.t
 void Vm::syncTextField(Object* field) {
     Object* holder = nullptr;
     std::string name;
-    if (!locate(*this, field, holder, name)) return;
+    // Only timelines pass changes on to their fields; a field bound into a plain object
+    // took its value once, when bound.
+    if (!locate(*this, field, holder, name) || !displayOf(holder)) return;
     guardEntry("text field", [&] {
         Value v;
         // An absent or undefined variable leaves the field as it is.
@@ -54,7 +56,7 @@ void Vm::syncTextField(Object* field) {
     });
 }
 
-void Vm::initTextFieldVariable(Object* field) {
+void Vm::initTextFieldVariable(Object* field, bool rebound) {
     Object* holder = nullptr;
     std::string name;
     if (!locate(*this, field, holder, name)) return;
@@ -66,6 +68,7 @@ void Vm::initTextFieldVariable(Object* field) {
             return;
         }
         DisplayObject* d = displayOf(field);
+        if (d && rebound) d->resetText();
         if (d && !shown(*d).empty()) put(holder, name, Value(shown(*d)));
     });
 }

@@ -213,7 +213,8 @@ public:
     // The field shows the variable's value when the variable exists.
     void syncTextField(Object* field);
     // A new field: an absent variable takes the field's text, else the field its value.
-    void initTextFieldVariable(Object* field);
+    // A field given a new variable by script starts again from its defined text.
+    void initTextFieldVariable(Object* field, bool rebound = false);
     // A script changed the field's text: the variable follows.
     void storeTextFieldVariable(Object* field);
     Object* rootOf(Object* clip);

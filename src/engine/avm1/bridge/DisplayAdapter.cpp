@@ -6,6 +6,7 @@
 #include "engine/avm1/Function.h"
 #include "engine/avm1/Vm.h"
 #include "engine/avm1/bridge/Avm1Engine.h"
+#include "engine/format/Strings.h"
 #include "engine/player/Button.h"
 #include "engine/player/EditText.h"
 #include "engine/player/MovieClip.h"
@@ -339,6 +340,16 @@ void DisplayAdapter::setVariable(std::string_view name) {
     if (!t) return;
     t->setVariableName(std::string(name));
     if (Avm1Engine* e = engine()) e->fieldBindingChanged(obj_);
+}
+
+void DisplayAdapter::resetText() {
+    auto* t = obj_.asEditText();
+    if (!t) return;
+    const auto& def = t->def();
+    std::string initial;
+    if (def.hasText) initial = format::decodeString(def.initialText, uint8_t(obj_.swfVersion()));
+    if (t->html()) t->setHtmlText(std::move(initial));
+    else t->setText(std::move(initial));
 }
 
 } // namespace yx::avm1::bridge

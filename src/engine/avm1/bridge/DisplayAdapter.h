@@ -74,6 +74,7 @@ public:
     void setHtml(bool on) override;
     std::string variable() const override;
     void setVariable(std::string_view name) override;
+    void resetText() override;
 
 private:
     player::MovieClip* clip() const;
