@@ -1,8 +1,11 @@
 #include "engine/render/Filters.h"
 
+#include "engine/render/Compositing.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <QPainter>
@@ -23,24 +26,42 @@ std::vector<FloatBuffer>& bufferPool() {
     return pool;
 }
 
+// The smallest kept buffer that fits, so a small plane does not take the one a large plane
+// will want next.
 FloatBuffer takeBuffer(size_t n) {
     auto& pool = bufferPool();
-    FloatBuffer b;
+    auto best = pool.end();
     for (auto it = pool.begin(); it != pool.end(); ++it)
-        if (it->capacity >= n) {
-            b = std::move(*it);
-            pool.erase(it);
-            return b;
-        }
+        if (it->capacity >= n && (best == pool.end() || it->capacity < best->capacity))
+            best = it;
+    if (best != pool.end()) {
+        FloatBuffer b = std::move(*best);
+        pool.erase(best);
+        return b;
+    }
+    FloatBuffer b;
     b.data = std::make_unique_for_overwrite<float[]>(n);
     b.capacity = n;
     return b;
 }
 
+// A full pool gives up its smallest buffer for a larger one: small buffers are cheap to make
+// again, large ones are what a frame's worst filters wait for.
 void giveBuffer(FloatBuffer&& b) {
+    constexpr size_t kKeep = 6;
+    constexpr size_t kMaxFloats = size_t(16) << 20; // 64 MB: larger planes are not kept
+    if (b.capacity > kMaxFloats)
+        return;
     auto& pool = bufferPool();
-    if (pool.size() < 6)
+    if (pool.size() < kKeep) {
         pool.push_back(std::move(b));
+        return;
+    }
+    auto smallest = std::min_element(pool.begin(), pool.end(), [](const auto& x, const auto& y) {
+        return x.capacity < y.capacity;
+    });
+    if (smallest->capacity < b.capacity)
+        *smallest = std::move(b);
 }
 
 // Interleaved float channels: one (coverage 0..1, for glows and bevels) or four
@@ -623,7 +644,15 @@ void applyFilters(QImage& layer, const std::vector<format::Filter>& filters, dou
             std::visit(Apply{layer, scale}, f);
             continue;
         }
-        QImage part = layer.copy(area);
+        // A pooled layer, not QImage::copy: fresh megabytes from the system each frame
+        // cost more than the filter.
+        QImage part = newLayer(area.size());
+        if (part.isNull())
+            continue;
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(part.scanLine(y),
+                        layer.constScanLine(area.top() + y) + size_t(area.left()) * 4,
+                        size_t(area.width()) * 4);
         std::visit(Apply{part, scale}, f);
         QPainter p(&layer);
         p.setCompositionMode(QPainter::CompositionMode_Source);
