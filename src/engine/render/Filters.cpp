@@ -75,7 +75,13 @@ struct Plane {
             std::fill(data(), data() + size(), 0.f);
     }
     Plane(Plane&&) = default;
-    Plane& operator=(Plane&&) = default;
+    Plane& operator=(Plane&& o) noexcept { // the buffer it held goes back to the pool
+        std::swap(w, o.w);
+        std::swap(h, o.h);
+        std::swap(ch, o.ch);
+        std::swap(buf, o.buf);
+        return *this;
+    }
     ~Plane() {
         if (buf.data)
             giveBuffer(std::move(buf));
