@@ -369,23 +369,32 @@ void applyGlow(QImage& img, const EffectParams& e, const Ramp& ramp, double scal
     const RampTable table(ramp, gradient);
     const float strength = float(e.strength);
     const int w = img.width(), h = img.height();
-    for (int y = 0; y < h; ++y) {
-        auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        const float* ar = a.row(y);
-        const float* sr = src.row(y);
-        for (int x = 0; x < w; ++x) {
-            float g = (e.inner ? 1.f - ar[x] : ar[x]) * strength;
-            if (e.inner)
-                g = std::min(g, 1.f) * sr[x];
-            const uint32_t effect = table[g];
-            const uint32_t object = px[x];
-            if (e.inner) // inside: the effect sits on the object, clipped to it
-                px[x] = e.knockout || !e.compositeSource ? effect : over(effect, object);
-            else if (e.knockout)
-                px[x] = byteMul(effect, 255 - (object >> 24));
-            else // without the source, the whole glow shows, under where the object was too
-                px[x] = e.compositeSource ? over(object, effect) : effect;
+    // The choice of effect is made once per row, so each pixel loop is a plain one.
+    auto rows = [&](auto pixel) {
+        for (int y = 0; y < h; ++y) {
+            auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
+            const float* ar = a.row(y);
+            const float* sr = src.row(y);
+            for (int x = 0; x < w; ++x)
+                px[x] = pixel(ar[x], sr[x], px[x]);
         }
+    };
+    if (e.inner) { // inside: the effect sits on the object, clipped to it
+        auto effect = [&](float av, float sv) {
+            return table[std::min((1.f - av) * strength, 1.f) * sv];
+        };
+        if (e.knockout || !e.compositeSource)
+            rows([&](float av, float sv, uint32_t) { return effect(av, sv); });
+        else
+            rows([&](float av, float sv, uint32_t object) { return over(effect(av, sv), object); });
+    } else if (e.knockout) {
+        rows([&](float av, float, uint32_t object) {
+            return byteMul(table[av * strength], 255 - (object >> 24));
+        });
+    } else if (e.compositeSource) {
+        rows([&](float av, float, uint32_t object) { return over(object, table[av * strength]); });
+    } else { // without the source, the whole glow shows, under where the object was too
+        rows([&](float av, float, uint32_t) { return table[av * strength]; });
     }
 }
 
