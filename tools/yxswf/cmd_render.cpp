@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "support/Headless.h"
+#include "support/MovieOptions.h"
 
 namespace yxswf {
 
@@ -36,24 +37,16 @@ bool parseSize(const std::string& s, QSize& size) {
 } // namespace
 
 int cmdRender(const Args& args) {
-    std::string file, out;
-    int frames = 1;
+    MovieOptions o;
+    std::string out;
     std::set<int> at;
     QSize size;
-    StepMode mode = StepMode::Frame;
-    bool holdEnd = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto next = [&]() -> const char* { return i + 1 < args.size() ? args[++i].c_str() : nullptr; };
         if (a == "--help" || a == "-h") {
             renderUsage(stdout);
             return 0;
-        } else if (a == "--frames") {
-            const char* v = next();
-            if (!v || (frames = std::atoi(v)) < 0) {
-                std::fputs("yxswf render: --frames needs a number\n", stderr);
-                return 2;
-            }
         } else if (a == "--out") {
             const char* v = next();
             if (!v) {
@@ -79,32 +72,15 @@ int cmdRender(const Args& args) {
                 std::fputs("yxswf render: --size is WxH, e.g. 1280x720\n", stderr);
                 return 2;
             }
-        } else if (a == "--step") {
-            const char* v = next();
-            std::string m = v ? v : "";
-            if (m == "frame") mode = StepMode::Frame;
-            else if (m == "tick") mode = StepMode::Tick;
-            else {
-                std::fputs("yxswf render: --step is frame or tick\n", stderr);
-                return 2;
-            }
-        } else if (a == "--hold-end") {
-            holdEnd = true;
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "yxswf render: unknown option '%s'\n", a.c_str());
-            renderUsage(stderr);
-            return 2;
-        } else if (file.empty()) {
-            file = a;
-        } else {
-            std::fputs("yxswf render: one movie at a time\n", stderr);
+        } else if (takeMovieOption("render", renderUsage, args, i, o) == OptionResult::Error) {
             return 2;
         }
     }
-    if (file.empty() || out.empty()) {
+    if (o.file.empty() || out.empty()) {
         renderUsage(stderr);
         return 2;
     }
+    const int frames = o.frames < 0 ? 1 : o.frames;
     namespace fs = std::filesystem;
     const bool single = fs::path(out).extension() == ".png";
     if (!single) {
@@ -117,12 +93,12 @@ int cmdRender(const Args& args) {
         if (at.empty()) at.insert(std::max(frames, 1));
     }
     std::string error;
-    auto h = Headless::open(file, error);
+    auto h = Headless::open(o.file, error);
     if (!h) {
         std::fprintf(stderr, "yxswf render: %s\n", error.c_str());
         return 1;
     }
-    h->player.setHoldAtEnd(holdEnd);
+    h->player.setHoldAtEnd(o.holdEnd);
     auto save = [&](const std::string& path) {
         if (!renderImage(h->player, size).save(QString::fromStdString(path), "PNG")) {
             std::fprintf(stderr, "yxswf render: cannot write %s\n", path.c_str());
@@ -131,7 +107,7 @@ int cmdRender(const Args& args) {
         return true;
     };
     for (int step = 1; step <= frames; ++step) {
-        h->step(mode);
+        h->step(o.mode);
         if (!single && at.count(step)) {
             char name[32];
             std::snprintf(name, sizeof name, "frame-%04d.png", step);

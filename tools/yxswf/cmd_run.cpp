@@ -1,12 +1,11 @@
 // yxswf run: play a movie headless and print what it traces.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "Commands.h"
 #include "engine/audio/WavWriter.h"
 #include "support/Headless.h"
+#include "support/MovieOptions.h"
 
 namespace yxswf {
 
@@ -29,32 +28,16 @@ void runUsage(FILE* out) {
 } // namespace
 
 int cmdRun(const Args& args) {
-    std::string file, traceOut, audioOut;
-    int frames = -1;
-    StepMode mode = StepMode::Frame;
-    bool holdEnd = false;
+    MovieOptions o;
+    std::string traceOut, audioOut;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto next = [&]() -> const char* { return i + 1 < args.size() ? args[++i].c_str() : nullptr; };
         if (a == "--help" || a == "-h") {
             runUsage(stdout);
             return 0;
-        } else if (a == "--frames") {
-            const char* v = next();
-            if (!v || (frames = std::atoi(v)) < 0) {
-                std::fputs("yxswf run: --frames needs a number\n", stderr);
-                return 2;
-            }
-        } else if (a == "--step") {
-            const char* v = next();
-            if (v && !std::strcmp(v, "frame")) mode = StepMode::Frame;
-            else if (v && !std::strcmp(v, "tick")) mode = StepMode::Tick;
-            else {
-                std::fputs("yxswf run: --step is frame or tick\n", stderr);
-                return 2;
-            }
         } else if (a == "--ticks") {
-            mode = StepMode::Tick;
+            o.mode = StepMode::Tick;
         } else if (a == "--trace-out") {
             const char* v = next();
             if (!v) {
@@ -69,25 +52,16 @@ int cmdRun(const Args& args) {
                 return 2;
             }
             audioOut = v;
-        } else if (a == "--hold-end") {
-            holdEnd = true;
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "yxswf run: unknown option '%s'\n", a.c_str());
-            runUsage(stderr);
-            return 2;
-        } else if (file.empty()) {
-            file = a;
-        } else {
-            std::fputs("yxswf run: one movie at a time\n", stderr);
+        } else if (takeMovieOption("run", runUsage, args, i, o) == OptionResult::Error) {
             return 2;
         }
     }
-    if (file.empty()) {
+    if (o.file.empty()) {
         runUsage(stderr);
         return 2;
     }
     std::string error;
-    auto h = Headless::open(file, error);
+    auto h = Headless::open(o.file, error);
     if (!h) {
         std::fprintf(stderr, "yxswf run: %s\n", error.c_str());
         return 1;
@@ -109,10 +83,10 @@ int cmdRun(const Args& args) {
         return 1;
     }
     h->trace->echoTo(out);
-    h->player.setHoldAtEnd(holdEnd);
-    if (frames < 0) frames = h->player.frameCount();
+    h->player.setHoldAtEnd(o.holdEnd);
+    const int frames = o.frames < 0 ? h->player.frameCount() : o.frames;
     for (int i = 0; i < frames; ++i) {
-        h->step(mode);
+        h->step(o.mode);
         if (!audioOut.empty() && !wav.write(h->lastAudio(), &wavError)) break;
         if (h->navigation->quit()) break;
     }

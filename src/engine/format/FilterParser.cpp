@@ -6,13 +6,26 @@ namespace yx::format::detail {
 
 namespace {
 
-template <class F> void readGlowFlags(BitReader& r, F& f, bool hasOnTop, unsigned passBits) {
+// What shadows, glows and bevels share after their colours: blur, then angle and distance
+// (all but the glow), strength, and the flags (bevels add on-top and keep 4 bits of passes).
+template <class F> F& readShadowBody(BitReader& r, F& f) {
+    f.blurX = r.fixed16();
+    f.blurY = r.fixed16();
+    if constexpr (requires { f.angle; }) {
+        f.angle = r.fixed16();
+        f.distance = r.fixed16();
+    }
+    f.strength = r.fixed8();
     f.inner = r.flag();
     f.knockout = r.flag();
     f.compositeSource = r.flag();
-    if constexpr (requires { f.onTop; })
-        if (hasOnTop) f.onTop = r.flag();
-    f.passes = uint8_t(r.ub(passBits));
+    if constexpr (requires { f.onTop; }) {
+        f.onTop = r.flag();
+        f.passes = uint8_t(r.ub(4));
+    } else {
+        f.passes = uint8_t(r.ub(5));
+    }
+    return f;
 }
 
 GradientGlowFilter readGradientFilter(BitReader& r) {
@@ -20,13 +33,7 @@ GradientGlowFilter readGradientFilter(BitReader& r) {
     uint8_t n = r.u8();
     for (uint8_t i = 0; i < n && !r.failed(); ++i) f.colors.push_back(readRgba(r));
     for (uint8_t i = 0; i < n && !r.failed(); ++i) f.ratios.push_back(r.u8());
-    f.blurX = r.fixed16();
-    f.blurY = r.fixed16();
-    f.angle = r.fixed16();
-    f.distance = r.fixed16();
-    f.strength = r.fixed8();
-    readGlowFlags(r, f, true, 4);
-    return f;
+    return readShadowBody(r, f);
 }
 
 } // namespace
@@ -39,13 +46,7 @@ std::vector<Filter> readFilterList(BitReader& r) {
         case 0: {
             DropShadowFilter f;
             f.color = readRgba(r);
-            f.blurX = r.fixed16();
-            f.blurY = r.fixed16();
-            f.angle = r.fixed16();
-            f.distance = r.fixed16();
-            f.strength = r.fixed8();
-            readGlowFlags(r, f, false, 5);
-            list.push_back(f);
+            list.push_back(readShadowBody(r, f));
             break;
         }
         case 1: {
@@ -60,11 +61,7 @@ std::vector<Filter> readFilterList(BitReader& r) {
         case 2: {
             GlowFilter f;
             f.color = readRgba(r);
-            f.blurX = r.fixed16();
-            f.blurY = r.fixed16();
-            f.strength = r.fixed8();
-            readGlowFlags(r, f, false, 5);
-            list.push_back(f);
+            list.push_back(readShadowBody(r, f));
             break;
         }
         case 3: {
@@ -73,13 +70,7 @@ std::vector<Filter> readFilterList(BitReader& r) {
             // bevels reports it so), whatever the field names suggest.
             f.highlightColor = readRgba(r);
             f.shadowColor = readRgba(r);
-            f.blurX = r.fixed16();
-            f.blurY = r.fixed16();
-            f.angle = r.fixed16();
-            f.distance = r.fixed16();
-            f.strength = r.fixed8();
-            readGlowFlags(r, f, true, 4);
-            list.push_back(f);
+            list.push_back(readShadowBody(r, f));
             break;
         }
         case 4: list.push_back(readGradientFilter(r)); break;
