@@ -24,6 +24,11 @@ void installMovieClip(Vm& vm);
 void installGeom(Vm& vm);
 void installXml(Vm& vm);
 void installPlayerObjects(Vm& vm);
+// ---- objects area ----
+void installSound(Vm& vm);
+// Fires onSoundComplete (and finishes loads) for Sound objects; the host calls it each frame.
+void pollSoundObjects(Vm& vm);
+void installFileReference(Vm& vm);
 // AsBroadcaster.initialize(o) from C++.
 void makeBroadcaster(Vm& vm, Object* o);
 

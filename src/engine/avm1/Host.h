@@ -49,6 +49,14 @@ constexpr int kPropCount = 22;
 
 enum class DisplayKind : uint8_t { MovieClip, Button, TextField, Shape, Other };
 
+// ---- objects area: Sound ----
+// A sound transform as Sound objects see it: integer percents, kept per clip (and once for
+// every sound), whatever values scripts store.
+struct ScriptSoundTransform {
+    int32_t volume = 100;
+    int32_t ll = 100, lr = 0, rr = 100, rl = 0;
+};
+
 class DisplayObject {
 public:
     virtual ~DisplayObject() = default;
@@ -120,6 +128,10 @@ public:
     virtual void setVariable(std::string_view name) {}
     // Back to the text the field was defined with.
     virtual void resetText() {}
+
+    // ---- objects area: Sound ----
+    // The transform Sound objects targeting this clip read and set; a new clip starts afresh.
+    ScriptSoundTransform soundTransform;
 };
 
 // Per-movie facts and services.
@@ -158,6 +170,31 @@ public:
     virtual int lastKeyAscii() { return 0; }
     // A script was stopped (runaway loop, recursion limit); for logs, not for trace.
     virtual void scriptAborted(std::string_view reason) {}
+
+    // ---- objects area: Sound ----
+    // The transform of `new Sound()` without a target: it applies to every sound.
+    ScriptSoundTransform globalSoundTransform;
+    // Character id of an exported DefineSound (-1: no such sound).
+    virtual int64_t exportedSoundId(std::string_view exportName) { return -1; }
+    // Length in ms of a sound by id (negative: unknown or undecodable).
+    virtual double soundDurationMs(uint32_t id) { return -1; }
+    // Starts a sound that belongs to a clip (nullptr: the movie); offset in seconds. Returns
+    // the playing instance, 0 when nothing started.
+    virtual uint64_t startSound(DisplayObject* owner, uint32_t id, double offsetSeconds,
+                                int loops) { return 0; }
+    virtual void stopSound(uint32_t id) {}
+    virtual void stopSoundInstance(uint64_t instance) {}
+    // Where an instance is (ms into the sound) and whether it still plays; false: unknown.
+    virtual bool soundInstanceState(uint64_t instance, double& positionMs, bool& playing) {
+        return false;
+    }
+    // A clip's (nullptr: every sound's) transform changed.
+    virtual void applySoundTransform(DisplayObject* owner, const ScriptSoundTransform& t) {}
+    // A whole MP3 file for Sound.loadSound, given the id to use; false: nothing decodes.
+    virtual bool registerMp3(uint32_t id, const std::vector<uint8_t>& bytes) { return false; }
+    // The bytes of a file a movie names by URL (resolved against the movie's own location);
+    // false when it cannot be read or loading is not allowed.
+    virtual bool readMovieFile(std::string_view url, std::vector<uint8_t>& out) { return false; }
 };
 
 } // namespace yx::avm1

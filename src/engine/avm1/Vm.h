@@ -252,6 +252,12 @@ public:
     // Depth of nested property accessors (getters/setters), limited separately.
     int accessorDepth = 0;
 
+    // ---- objects area ----
+    // Sound objects with a playing instance, polled for onSoundComplete (rooted while listed).
+    std::vector<Object*> playingSounds;
+    // Next id for sounds loaded by scripts (above every character id).
+    uint32_t nextLoadedSoundId = 0x10000;
+
 private:
     friend class Interpreter;
     void initBuiltins();

@@ -1,5 +1,6 @@
 #include "engine/avm1/bridge/Avm1Engine.h"
 
+#include "engine/avm1/Builtins.h"
 #include "engine/avm1/Vm.h"
 #include "engine/avm1/bridge/DisplayAdapter.h"
 #include "engine/avm1/bridge/PlayerHost.h"
@@ -133,6 +134,7 @@ void Avm1Engine::mouseEvent(std::string_view name) { broadcast("Mouse", name); }
 void Avm1Engine::advanceTime(double timerMs) {
     if (!vm_) return;
     vm_->runTimers(timerMs);
+    pollSoundObjects(*vm_); // objects area: Sound loads and onSoundComplete
     syncBoundFields();
 }
 

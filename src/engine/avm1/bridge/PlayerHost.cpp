@@ -1,6 +1,8 @@
 #include "engine/avm1/bridge/PlayerHost.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 
@@ -9,6 +11,7 @@
 #include "engine/player/Backends.h"
 #include "engine/player/MovieClip.h"
 #include "engine/player/Player.h"
+#include "engine/player/Runtime.h"
 
 namespace yx::avm1::bridge {
 
@@ -98,6 +101,108 @@ void PlayerHost::scriptAborted(std::string_view reason) {
     std::string text = "script stopped: ";
     text.append(reason);
     player_.backends().log().message(text);
+}
+
+} // namespace yx::avm1::bridge
+
+// ---- objects area: Sound ----
+// Sound objects reach the player's audio backend here; sounds from the library are
+// registered on first use, as frames and buttons do.
+
+namespace yx::avm1::bridge {
+
+namespace {
+
+// The audio owner key of a clip: the root is its own key, other clips their serial.
+player::TimelineKey ownerKey(DisplayObject* owner) {
+    if (!owner) return player::kAllSounds;
+    auto* a = dynamic_cast<DisplayAdapter*>(owner);
+    if (!a) return player::kRootTimeline;
+    if (auto* clip = dynamic_cast<player::MovieClip*>(&a->object())) return clip->timelineKey();
+    return a->object().serial();
+}
+
+} // namespace
+
+int64_t PlayerHost::exportedSoundId(std::string_view exportName) {
+    const player::Character* c = player_.library().byExportName(exportName);
+    if (!c || !c->as<format::DefineSound>()) return -1;
+    return c->id;
+}
+
+double PlayerHost::soundDurationMs(uint32_t id) {
+    player::AudioBackend& audio = player_.backends().audio();
+    if (id < 0x10000) {
+        const player::Character* c = player_.library().get(static_cast<uint16_t>(id));
+        const auto* sound = c ? c->as<format::DefineSound>() : nullptr;
+        if (!sound || !player_.root()) return -1;
+        if (player_.root()->runtime().markSoundRegistered(static_cast<uint16_t>(id), &audio))
+            audio.registerSound(id, *sound);
+    }
+    auto ms = audio.soundDurationMs(id);
+    return ms ? *ms : -1;
+}
+
+uint64_t PlayerHost::startSound(DisplayObject* owner, uint32_t id, double offsetSeconds,
+                                int loops) {
+    if (soundDurationMs(id) < 0) return 0; // registers a library sound
+    format::SoundInfo info;
+    if (offsetSeconds > 0)
+        info.inPoint = static_cast<uint32_t>(std::min(offsetSeconds * 44100.0, 4.0e9));
+    if (loops > 1) info.loopCount = static_cast<uint16_t>(std::min(loops, 65535));
+    player::TimelineKey key = owner ? ownerKey(owner) : player::kRootTimeline;
+    return player_.backends().audio().startSoundFor(key, id, info);
+}
+
+void PlayerHost::stopSound(uint32_t id) { player_.backends().audio().stopSound(id); }
+
+void PlayerHost::stopSoundInstance(uint64_t instance) {
+    player_.backends().audio().stopInstance(instance);
+}
+
+bool PlayerHost::soundInstanceState(uint64_t instance, double& positionMs, bool& playing) {
+    auto st = player_.backends().audio().instanceState(instance);
+    if (!st) return false;
+    positionMs = st->positionMs;
+    playing = st->playing;
+    return true;
+}
+
+void PlayerHost::applySoundTransform(DisplayObject* owner, const ScriptSoundTransform& t) {
+    player::SoundTransform out;
+    out.volume = t.volume;
+    out.leftToLeft = t.ll;
+    out.leftToRight = t.lr;
+    out.rightToRight = t.rr;
+    out.rightToLeft = t.rl;
+    player_.backends().audio().setSoundTransform(ownerKey(owner), out);
+}
+
+bool PlayerHost::registerMp3(uint32_t id, const std::vector<uint8_t>& bytes) {
+    return player_.backends().audio().registerMp3File(id, bytes);
+}
+
+bool PlayerHost::readMovieFile(std::string_view url, std::vector<uint8_t>& out) {
+    // Only files beside the movie (or below its folder): no network, no absolute paths.
+    std::string u(url);
+    if (u.empty() || u.find("://") != std::string::npos || u[0] == '/' || u[0] == '\\' ||
+        u.find("..") != std::string::npos)
+        return false;
+    std::string base = player_.url();
+    if (base.rfind("file://", 0) == 0) base = base.substr(7);
+    size_t slash = base.find_last_of('/');
+    std::string path = (slash == std::string::npos ? std::string() : base.substr(0, slash + 1)) + u;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.clear();
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        out.insert(out.end(), buf, buf + n);
+        if (out.size() > (256u << 20)) break; // no sound file is this large
+    }
+    std::fclose(f);
+    return true;
 }
 
 } // namespace yx::avm1::bridge

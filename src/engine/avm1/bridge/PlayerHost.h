@@ -37,6 +37,18 @@ public:
     int lastKeyAscii() override;
     void scriptAborted(std::string_view reason) override;
 
+    // ---- objects area: Sound ----
+    int64_t exportedSoundId(std::string_view exportName) override;
+    double soundDurationMs(uint32_t id) override;
+    uint64_t startSound(DisplayObject* owner, uint32_t id, double offsetSeconds,
+                        int loops) override;
+    void stopSound(uint32_t id) override;
+    void stopSoundInstance(uint64_t instance) override;
+    bool soundInstanceState(uint64_t instance, double& positionMs, bool& playing) override;
+    void applySoundTransform(DisplayObject* owner, const ScriptSoundTransform& t) override;
+    bool registerMp3(uint32_t id, const std::vector<uint8_t>& bytes) override;
+    bool readMovieFile(std::string_view url, std::vector<uint8_t>& out) override;
+
 private:
     player::Player& player_;
     Avm1Engine& engine_;

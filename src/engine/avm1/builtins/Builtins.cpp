@@ -88,6 +88,8 @@ void installBuiltins(Vm& vm) {
     installGeom(vm);
     installXml(vm);
     installPlayerObjects(vm);
+    installSound(vm);
+    installFileReference(vm);
 }
 
 } // namespace yx::avm1

@@ -249,7 +249,7 @@ void installPlayerObjects(Vm& vm) {
     }, nullptr, h);
     for (const char* name : {"Camera", "Color", "ContextMenu", "ContextMenuItem", "LocalConnection",
                              "Microphone", "NetConnection", "NetStream",
-                             "PrintJob", "SharedObject", "Sound", "TextFormat", "TextSnapshot",
+                             "PrintJob", "SharedObject", "TextFormat", "TextSnapshot",
                              "Video", "XMLSocket"})
         plainClass(vm, g, name);
     Object* textField = vm.get(g, "TextField").asObject();
