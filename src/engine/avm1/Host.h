@@ -15,10 +15,15 @@
 #include <string_view>
 #include <vector>
 
+namespace yx::player {
+struct BitmapPixels;
+}
+
 namespace yx::avm1 {
 
 class Object;
 struct Code;
+struct BitmapDrawRequest;
 
 // Display properties by the index GetProperty/SetProperty use.
 enum class PropIndex : int {
@@ -132,6 +137,13 @@ public:
     // ---- objects area: Sound ----
     // The transform Sound objects targeting this clip read and set; a new clip starts afresh.
     ScriptSoundTransform soundTransform;
+
+    // ---- bitmapdata area ----
+    // MovieClip.attachBitmap: a child at `depth` showing the pixels (nullptr: refused).
+    virtual DisplayObject* attachBitmap(std::shared_ptr<player::BitmapPixels> pixels, int depth,
+                                        bool snapping, bool smoothing) {
+        return nullptr;
+    }
 };
 
 // Per-movie facts and services.
@@ -195,6 +207,14 @@ public:
     // The bytes of a file a movie names by URL (resolved against the movie's own location);
     // false when it cannot be read or loading is not allowed.
     virtual bool readMovieFile(std::string_view url, std::vector<uint8_t>& out) { return false; }
+
+    // ---- bitmapdata area ----
+    // A bitmap symbol exported under `name`, decoded (null: none).
+    virtual std::shared_ptr<player::BitmapPixels> exportedBitmap(std::string_view name) {
+        return nullptr;
+    }
+    // BitmapData.draw: renders the request's source into `target`.
+    virtual void drawIntoBitmap(player::BitmapPixels& target, const BitmapDrawRequest& request) {}
 };
 
 } // namespace yx::avm1

@@ -1,6 +1,7 @@
 #include "engine/avm1/Builtins.h"
 
 #include "engine/avm1/Convert.h"
+#include "engine/avm1/builtins/BitmapData.h"
 
 namespace yx::avm1 {
 
@@ -88,6 +89,8 @@ void installBuiltins(Vm& vm) {
     installGeom(vm);
     installXml(vm);
     installPlayerObjects(vm);
+    installBitmapData(vm); // bitmapdata area
+    installBitmapSupport(vm);
     installSound(vm);
     installFileReference(vm);
 }

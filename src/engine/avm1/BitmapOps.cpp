@@ -1,0 +1,439 @@
+#include "engine/avm1/BitmapOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <string_view>
+#include <vector>
+
+namespace yx::avm1::bitmap {
+
+namespace {
+
+inline uint32_t ch(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
+inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return a << 24 | r << 16 | g << 8 | b;
+}
+inline uint32_t clamp255(double v) {
+    if (!(v > 0)) return 0;
+    return v >= 255 ? 255 : static_cast<uint32_t>(v);
+}
+
+IRect bounds(const BitmapPixels& b) { return {0, 0, b.width, b.height}; }
+
+// Clips a copy from src (srcRect) to dst at (dx, dy) against both bitmaps.
+bool clipCopy(const BitmapPixels& dst, const BitmapPixels& src, IRect& sr, int& dx, int& dy) {
+    if (sr.x < 0) {
+        dx -= sr.x;
+        sr.w += sr.x;
+        sr.x = 0;
+    }
+    if (sr.y < 0) {
+        dy -= sr.y;
+        sr.h += sr.y;
+        sr.y = 0;
+    }
+    sr.w = std::min(sr.w, src.width - sr.x);
+    sr.h = std::min(sr.h, src.height - sr.y);
+    if (dx < 0) {
+        sr.x -= dx;
+        sr.w += dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        sr.y -= dy;
+        sr.h += dy;
+        dy = 0;
+    }
+    sr.w = std::min(sr.w, dst.width - dx);
+    sr.h = std::min(sr.h, dst.height - dy);
+    return !sr.empty();
+}
+
+// Park-Miller minimal standard generator, the one the player seeds for noise and dissolves.
+struct Lcg {
+    int32_t state;
+    explicit Lcg(int32_t seed) {
+        state = seed;
+        if (state <= 0) state = state == 0 ? 1 : (state == INT32_MIN ? 0x7FFFFFFE : -state);
+        state &= 0x7FFFFFFF;
+        if (state == 0) state = 1;
+    }
+    int32_t next() {
+        state = static_cast<int32_t>((static_cast<int64_t>(state) * 16807) % 2147483647);
+        return state;
+    }
+};
+
+} // namespace
+
+uint32_t premultiply(uint32_t c) {
+    uint32_t a = c >> 24;
+    if (a == 255) return c;
+    if (a == 0) return 0;
+    auto m = [a](uint32_t v) { return (v * a + 127) / 255; };
+    return pack(a, m(ch(c, 16)), m(ch(c, 8)), m(ch(c, 0)));
+}
+
+uint32_t unmultiply(uint32_t c) {
+    uint32_t a = c >> 24;
+    if (a == 255 || a == 0) return a == 0 ? 0 : c;
+    // Halves round down, as the player's readback does.
+    auto u = [a](uint32_t v) { return std::min<uint32_t>(255, (v * 510 + a - 1) / (2 * a)); };
+    return pack(a, u(ch(c, 16)), u(ch(c, 8)), u(ch(c, 0)));
+}
+
+uint32_t storedColor(const BitmapPixels& b, uint32_t argb) {
+    return b.transparent ? premultiply(argb) : (argb | 0xFF000000u);
+}
+
+uint32_t getPixel32(const BitmapPixels& b, int x, int y) {
+    if (!b.contains(x, y)) return 0;
+    return unmultiply(b.at(x, y));
+}
+
+void setPixel32(BitmapPixels& b, int x, int y, uint32_t argb) {
+    if (!b.contains(x, y)) return;
+    b.at(x, y) = storedColor(b, argb);
+    b.touch();
+}
+
+void setPixel(BitmapPixels& b, int x, int y, uint32_t rgb) {
+    if (!b.contains(x, y)) return;
+    uint32_t old = b.at(x, y);
+    b.at(x, y) = storedColor(b, (old & 0xFF000000u) | (rgb & 0xFFFFFF));
+    b.touch();
+}
+
+IRect intersect(const IRect& a, const IRect& b) {
+    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void fillRect(BitmapPixels& b, IRect r, uint32_t argb) {
+    r = intersect(r, bounds(b));
+    if (r.empty()) return;
+    uint32_t v = storedColor(b, argb);
+    for (int y = r.y; y < r.y + r.h; ++y)
+        std::fill_n(&b.at(r.x, y), r.w, v);
+    b.touch();
+}
+
+bool floodFill(BitmapPixels& b, int x, int y, uint32_t argb) {
+    if (!b.contains(x, y)) return false;
+    const uint32_t target = b.at(x, y);
+    const uint32_t v = storedColor(b, argb);
+    if (target == v) return false;
+    std::vector<std::pair<int, int>> work{{x, y}};
+    while (!work.empty()) {
+        auto [px, py] = work.back();
+        work.pop_back();
+        if (!b.contains(px, py) || b.at(px, py) != target) continue;
+        b.at(px, py) = v;
+        work.push_back({px + 1, py});
+        work.push_back({px - 1, py});
+        work.push_back({px, py + 1});
+        work.push_back({px, py - 1});
+    }
+    b.touch();
+    return true;
+}
+
+IRect colorBoundsRect(const BitmapPixels& b, uint32_t mask, uint32_t color, bool findColor) {
+    int x0 = b.width, y0 = b.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            bool match = (getPixel32(b, x, y) & mask) == (color & mask);
+            if (match != findColor) continue;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    if (x1 < 0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+void scroll(BitmapPixels& b, int dx, int dy) {
+    if (dx == 0 && dy == 0) return;
+    std::vector<uint32_t> old = b.argb;
+    for (int y = 0; y < b.height; ++y) {
+        int sy = y - dy;
+        if (sy < 0 || sy >= b.height) continue;
+        for (int x = 0; x < b.width; ++x) {
+            int sx = x - dx;
+            if (sx < 0 || sx >= b.width) continue;
+            b.at(x, y) = old[static_cast<size_t>(sy) * b.width + sx];
+        }
+    }
+    b.touch();
+}
+
+void copyPixels(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, int dy,
+                const BitmapPixels* alpha, int ax, int ay, bool mergeAlpha) {
+    const int ox = dx, oy = dy, osx = sr.x, osy = sr.y;
+    if (!clipCopy(dst, src, sr, dx, dy)) return;
+    // Reading from a copy allows source and destination to be the same bitmap.
+    std::vector<uint32_t> rows(static_cast<size_t>(sr.w) * sr.h);
+    for (int y = 0; y < sr.h; ++y)
+        for (int x = 0; x < sr.w; ++x) rows[static_cast<size_t>(y) * sr.w + x] = src.at(sr.x + x, sr.y + y);
+    const bool blend = mergeAlpha || alpha;
+    for (int y = 0; y < sr.h; ++y)
+        for (int x = 0; x < sr.w; ++x) {
+            uint32_t s = rows[static_cast<size_t>(y) * sr.w + x];
+            if (!src.transparent) s |= 0xFF000000u;
+            if (alpha) {
+                // The alpha bitmap lines up with the source rectangle's corner.
+                int mx = ax + (sr.x + x - osx), my = ay + (sr.y + y - osy);
+                uint32_t m = alpha->contains(mx, my) ? (alpha->transparent ? alpha->at(mx, my) >> 24 : 255) : 0;
+                auto sc = [m](uint32_t v) { return (v * m + 127) / 255; };
+                s = pack(sc(ch(s, 24)), sc(ch(s, 16)), sc(ch(s, 8)), sc(ch(s, 0)));
+            }
+            uint32_t& d = dst.at(dx + x, dy + y);
+            if (!blend || !dst.transparent && !mergeAlpha && !alpha) {
+                d = dst.transparent ? s : (s | 0xFF000000u);
+                if (!dst.transparent && src.transparent && !blend) d = unmultiply(s) | 0xFF000000u;
+                continue;
+            }
+            if (!mergeAlpha && dst.transparent) {
+                d = s;
+                continue;
+            }
+            // Source over destination, premultiplied.
+            uint32_t sa = ch(s, 24), inv = 255 - sa;
+            auto over = [inv](uint32_t sv, uint32_t dv) { return std::min<uint32_t>(255, sv + (dv * inv + 127) / 255); };
+            uint32_t r = pack(over(sa, ch(d, 24)), over(ch(s, 16), ch(d, 16)), over(ch(s, 8), ch(d, 8)),
+                              over(ch(s, 0), ch(d, 0)));
+            d = dst.transparent ? r : (r | 0xFF000000u);
+        }
+    (void)ox;
+    (void)oy;
+    dst.touch();
+}
+
+void copyChannel(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, int dy,
+                 int srcChannel, int dstChannel) {
+    auto shiftOf = [](int c) {
+        switch (c) {
+        case 1: return 16;
+        case 2: return 8;
+        case 4: return 0;
+        case 8: return 24;
+        default: return -1;
+        }
+    };
+    int ss = shiftOf(srcChannel), ds = shiftOf(dstChannel);
+    if (ss < 0 || ds < 0) return;
+    if (!clipCopy(dst, src, sr, dx, dy)) return;
+    std::vector<uint32_t> vals(static_cast<size_t>(sr.w) * sr.h);
+    for (int y = 0; y < sr.h; ++y)
+        for (int x = 0; x < sr.w; ++x)
+            vals[static_cast<size_t>(y) * sr.w + x] = ch(getPixel32(src, sr.x + x, sr.y + y) | (src.transparent ? 0 : 0xFF000000u), ss);
+    for (int y = 0; y < sr.h; ++y)
+        for (int x = 0; x < sr.w; ++x) {
+            uint32_t c = getPixel32(dst, dx + x, dy + y);
+            if (!dst.transparent) c |= 0xFF000000u;
+            c = (c & ~(0xFFu << ds)) | vals[static_cast<size_t>(y) * sr.w + x] << ds;
+            dst.at(dx + x, dy + y) = storedColor(dst, c);
+        }
+    dst.touch();
+}
+
+void colorTransform(BitmapPixels& b, IRect r, const ColorXform& c) {
+    r = intersect(r, bounds(b));
+    if (r.empty()) return;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            uint32_t p = getPixel32(b, x, y);
+            uint32_t a = clamp255(ch(p, 24) * c.am + c.ao);
+            uint32_t rr = clamp255(ch(p, 16) * c.rm + c.ro);
+            uint32_t g = clamp255(ch(p, 8) * c.gm + c.go);
+            uint32_t bl = clamp255(ch(p, 0) * c.bm + c.bo);
+            b.at(x, y) = storedColor(b, pack(a, rr, g, bl));
+        }
+    b.touch();
+}
+
+void merge(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, int dy, int rm, int gm,
+           int bm, int am) {
+    if (!clipCopy(dst, src, sr, dx, dy)) return;
+    std::vector<uint32_t> vals(static_cast<size_t>(sr.w) * sr.h);
+    for (int y = 0; y < sr.h; ++y)
+        for (int x = 0; x < sr.w; ++x)
+            vals[static_cast<size_t>(y) * sr.w + x] = getPixel32(src, sr.x + x, sr.y + y);
+    auto mix = [](uint32_t s, uint32_t d, int m) {
+        int64_t v = (static_cast<int64_t>(s) * m + static_cast<int64_t>(d) * (256 - m)) / 256;
+        return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255));
+    };
+    for (int y = 0; y < sr.h; ++y)
+        for (int x = 0; x < sr.w; ++x) {
+            uint32_t s = vals[static_cast<size_t>(y) * sr.w + x];
+            uint32_t d = getPixel32(dst, dx + x, dy + y);
+            uint32_t r = pack(mix(ch(s, 24), ch(d, 24), am), mix(ch(s, 16), ch(d, 16), rm),
+                              mix(ch(s, 8), ch(d, 8), gm), mix(ch(s, 0), ch(d, 0), bm));
+            dst.at(dx + x, dy + y) = storedColor(dst, r);
+        }
+    dst.touch();
+}
+
+std::optional<ThresholdOp> thresholdOp(const char* s, size_t n) {
+    std::string_view v(s, n);
+    if (v == "<") return ThresholdOp::Less;
+    if (v == "<=") return ThresholdOp::LessEq;
+    if (v == ">") return ThresholdOp::Greater;
+    if (v == ">=") return ThresholdOp::GreaterEq;
+    if (v == "==") return ThresholdOp::Equal;
+    if (v == "!=") return ThresholdOp::NotEqual;
+    return std::nullopt;
+}
+
+int threshold(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, int dy, ThresholdOp op,
+              uint32_t thresholdValue, uint32_t color, uint32_t mask, bool copySource) {
+    if (!clipCopy(dst, src, sr, dx, dy)) return 0;
+    std::vector<uint32_t> vals(static_cast<size_t>(sr.w) * sr.h);
+    for (int y = 0; y < sr.h; ++y)
+        for (int x = 0; x < sr.w; ++x)
+            vals[static_cast<size_t>(y) * sr.w + x] = getPixel32(src, sr.x + x, sr.y + y);
+    const uint32_t t = thresholdValue & mask;
+    int count = 0;
+    for (int y = 0; y < sr.h; ++y)
+        for (int x = 0; x < sr.w; ++x) {
+            uint32_t s = vals[static_cast<size_t>(y) * sr.w + x];
+            uint32_t v = s & mask;
+            bool pass = false;
+            switch (op) {
+            case ThresholdOp::Less: pass = v < t; break;
+            case ThresholdOp::LessEq: pass = v <= t; break;
+            case ThresholdOp::Greater: pass = v > t; break;
+            case ThresholdOp::GreaterEq: pass = v >= t; break;
+            case ThresholdOp::Equal: pass = v == t; break;
+            case ThresholdOp::NotEqual: pass = v != t; break;
+            }
+            if (pass) {
+                ++count;
+                dst.at(dx + x, dy + y) = storedColor(dst, color);
+            } else if (copySource) {
+                dst.at(dx + x, dy + y) = storedColor(dst, s);
+            }
+        }
+    dst.touch();
+    return count;
+}
+
+void noise(BitmapPixels& b, int32_t seed, int low, int high, int channels, bool gray) {
+    Lcg rng(seed);
+    low = std::clamp(low, 0, 255);
+    high = std::clamp(high, 0, 255);
+    const int range = high - low + 1;
+    auto pick = [&] { return range > 0 ? static_cast<uint32_t>(low + rng.next() % range) : static_cast<uint32_t>(low); };
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            uint32_t r = 0, g = 0, bl = 0, a = 255;
+            if (gray) {
+                r = g = bl = pick();
+            } else {
+                if (channels & 1) r = pick();
+                if (channels & 2) g = pick();
+                if (channels & 4) bl = pick();
+            }
+            if (channels & 8) a = pick();
+            b.at(x, y) = storedColor(b, pack(a, r, g, bl));
+        }
+    b.touch();
+}
+
+int32_t pixelDissolve(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, int dy,
+                      int32_t seed, int numPixels, uint32_t fillColor) {
+    if (!clipCopy(dst, src, sr, dx, dy)) return seed;
+    const int64_t total = static_cast<int64_t>(sr.w) * sr.h;
+    if (numPixels <= 0) return seed;
+    // Walks the rectangle in a fixed pseudo-random order; the seed says where the walk stands.
+    int64_t pos = (static_cast<int64_t>(static_cast<uint32_t>(seed)) % total);
+    const int64_t step = total > 1 ? (total * 4 / 7) | 1 : 1;
+    int64_t stride = step;
+    while (total > 1 && std::gcd(stride, total) != 1) stride += 2;
+    const bool same = &dst == &src;
+    std::vector<uint32_t> copy;
+    if (!same) copy = src.argb;
+    for (int64_t i = 0; i < std::min<int64_t>(numPixels, total); ++i) {
+        int px = static_cast<int>(pos % sr.w), py = static_cast<int>(pos / sr.w);
+        uint32_t& d = dst.at(dx + px, dy + py);
+        if (same)
+            d = storedColor(dst, fillColor);
+        else
+            d = copy[static_cast<size_t>(sr.y + py) * src.width + sr.x + px];
+        pos = (pos + stride) % total;
+    }
+    dst.touch();
+    return static_cast<int32_t>(pos);
+}
+
+void colorMatrix(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, int dy,
+                 const double m[20]) {
+    if (!clipCopy(dst, src, sr, dx, dy)) return;
+    std::vector<uint32_t> vals(static_cast<size_t>(sr.w) * sr.h);
+    for (int y = 0; y < sr.h; ++y)
+        for (int x = 0; x < sr.w; ++x)
+            vals[static_cast<size_t>(y) * sr.w + x] = getPixel32(src, sr.x + x, sr.y + y) | (src.transparent ? 0 : 0xFF000000u);
+    for (int y = 0; y < sr.h; ++y)
+        for (int x = 0; x < sr.w; ++x) {
+            uint32_t p = vals[static_cast<size_t>(y) * sr.w + x];
+            double in[4] = {double(ch(p, 16)), double(ch(p, 8)), double(ch(p, 0)), double(ch(p, 24))};
+            uint32_t out[4];
+            for (int r = 0; r < 4; ++r) {
+                const double* row = m + r * 5;
+                out[r] = clamp255(row[0] * in[0] + row[1] * in[1] + row[2] * in[2] + row[3] * in[3] + row[4]);
+            }
+            dst.at(dx + x, dy + y) = storedColor(dst, pack(out[3], out[0], out[1], out[2]));
+        }
+    dst.touch();
+}
+
+bool compare(const BitmapPixels& a, const BitmapPixels& b, BitmapPixels& out) {
+    out = BitmapPixels(a.width, a.height, true, 0);
+    bool differ = false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            uint32_t p = getPixel32(a, x, y) | (a.transparent ? 0 : 0xFF000000u);
+            uint32_t q = getPixel32(b, x, y) | (b.transparent ? 0 : 0xFF000000u);
+            if (p == q) continue;
+            differ = true;
+            uint32_t r;
+            if ((p & 0xFFFFFF) != (q & 0xFFFFFF)) {
+                auto d = [&](int s) { return (ch(p, s) - ch(q, s)) & 0xFF; };
+                r = pack(0xFF, d(16), d(8), d(0));
+            } else {
+                r = pack((ch(p, 24) - ch(q, 24)) & 0xFF, 0xFF, 0xFF, 0xFF);
+            }
+            out.at(x, y) = premultiply(r);
+        }
+    return differ;
+}
+
+bool hitRect(const BitmapPixels& b, int bx, int by, int thresholdValue, IRect r) {
+    r.x -= bx;
+    r.y -= by;
+    r = intersect(r, bounds(b));
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x)
+            if (static_cast<int>(b.transparent ? b.at(x, y) >> 24 : 255) >= thresholdValue) return true;
+    return false;
+}
+
+bool hitBitmaps(const BitmapPixels& a, int ax, int ay, int ta, const BitmapPixels& b, int bx,
+                int by, int tb) {
+    IRect ra{ax, ay, a.width, a.height}, rb{bx, by, b.width, b.height};
+    IRect r = intersect(ra, rb);
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            int pa = a.transparent ? static_cast<int>(a.at(x - ax, y - ay) >> 24) : 255;
+            int pb = b.transparent ? static_cast<int>(b.at(x - bx, y - by) >> 24) : 255;
+            if (pa >= ta && pb >= tb) return true;
+        }
+    return false;
+}
+
+} // namespace yx::avm1::bitmap

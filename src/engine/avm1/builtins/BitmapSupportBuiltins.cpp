@@ -1,0 +1,107 @@
+// Classes BitmapData methods take as arguments: flash.geom.ColorTransform and
+// flash.filters.ColorMatrixFilter. Installed only where no fuller version exists yet.
+#include "engine/avm1/Builtins.h"
+#include "engine/avm1/builtins/BitmapData.h"
+
+#include <cmath>
+
+namespace yx::avm1 {
+
+namespace {
+
+const char* const kCtFields[8] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
+                                  "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
+
+Value ctConstruct(NativeCall& c) {
+    Object* o = c.thisObject();
+    if (!o) return Value();
+    for (int i = 0; i < 8; ++i) {
+        Value v = c.args.size() > static_cast<size_t>(i) ? Value(c.vm.toNumber(c.args[i])) : Value(i < 4 ? 1.0 : 0.0);
+        c.vm.put(o, kCtFields[i], v);
+    }
+    return Value();
+}
+
+Value ctToString(NativeCall& c) {
+    std::string s = "(";
+    for (int i = 0; i < 8; ++i) {
+        if (i) s += ", ";
+        s += std::string(kCtFields[i]) + "=" + c.vm.toString(c.vm.getMember(c.thisv, kCtFields[i]));
+    }
+    return s + ")";
+}
+
+Value ctGetRgb(NativeCall& c) {
+    Vm& vm = c.vm;
+    auto off = [&](const char* n) { return static_cast<uint32_t>(vm.toInt32(vm.getMember(c.thisv, n))) & 0xFF; };
+    return static_cast<double>(off("redOffset") << 16 | off("greenOffset") << 8 | off("blueOffset"));
+}
+
+Value ctSetRgb(NativeCall& c) {
+    Vm& vm = c.vm;
+    uint32_t v = vm.toUint32(c.args[0]);
+    const double parts[3] = {double(v >> 16 & 0xFF), double(v >> 8 & 0xFF), double(v & 0xFF)};
+    for (int i = 0; i < 3; ++i) {
+        vm.setMember(c.thisv, kCtFields[i], 0.0);
+        vm.setMember(c.thisv, kCtFields[4 + i], parts[i]);
+    }
+    return Value();
+}
+
+Value ctConcat(NativeCall& c) {
+    Vm& vm = c.vm;
+    if (!c.args[0].isObject()) return Value();
+    double a[8], b[8];
+    for (int i = 0; i < 8; ++i) {
+        a[i] = vm.toNumber(vm.getMember(c.thisv, kCtFields[i]));
+        b[i] = vm.toNumber(vm.getMember(c.args[0], kCtFields[i]));
+    }
+    for (int i = 0; i < 4; ++i) {
+        vm.setMember(c.thisv, kCtFields[4 + i], b[4 + i] * a[i] + a[4 + i]);
+        vm.setMember(c.thisv, kCtFields[i], a[i] * b[i]);
+    }
+    return Value();
+}
+
+Value cmfConstruct(NativeCall& c) {
+    Object* o = c.thisObject();
+    if (!o) return Value();
+    Vm& vm = c.vm;
+    std::vector<Value> m(20, Value(0.0));
+    for (int i : {0, 6, 12, 18}) m[i] = 1.0;
+    if (Object* given = c.args[0].asObject()) {
+        std::vector<Value> items = arrayItems(vm, given);
+        for (size_t i = 0; i < 20 && i < items.size(); ++i) m[i] = vm.toNumber(items[i]);
+    }
+    vm.put(o, "matrix", vm.newArray(m));
+    return Value();
+}
+
+Value cmfClone(NativeCall& c) {
+    Vm& vm = c.vm;
+    Object* ctor = vm.getMember(c.thisv, "constructor").asObject();
+    Value arg = vm.getMember(c.thisv, "matrix");
+    return vm.construct(ctor ? Value(ctor) : Value(), Args(&arg, 1));
+}
+
+} // namespace
+
+void installBitmapSupport(Vm& vm) {
+    const uint32_t h = Attr::DontEnum;
+    Object* geom = packageObject(vm, "flash.geom", Attr::DontEnum | Attr::OnlySwf8);
+    if (!geom->findOwn("ColorTransform", true)) {
+        Object* proto = vm.newObject();
+        vm.defineClass(geom, "ColorTransform", ctConstruct, proto, h);
+        vm.defineMethod(proto, "toString", ctToString, 0, h);
+        vm.defineMethod(proto, "concat", ctConcat, 0, h);
+        defineAccessor(vm, proto, "rgb", ctGetRgb, ctSetRgb);
+    }
+    Object* filters = packageObject(vm, "flash.filters", Attr::DontEnum | Attr::OnlySwf8);
+    if (!filters->findOwn("ColorMatrixFilter", true)) {
+        Object* proto = vm.newObject();
+        vm.defineClass(filters, "ColorMatrixFilter", cmfConstruct, proto, h);
+        vm.defineMethod(proto, "clone", cmfClone, 0, h);
+    }
+}
+
+} // namespace yx::avm1
