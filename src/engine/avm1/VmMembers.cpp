@@ -10,6 +10,67 @@ namespace yx::avm1 {
 
 namespace {
 constexpr int kMaxChain = 256;
+// Getters, setters and watchers of one property nested deeper than this are passed over.
+// Each property counts its own nesting (a pair shared through a prototype counts once,
+// two properties calling each other go twice as deep).
+constexpr int kMaxAccessorDepth = 64;
+
+struct ActiveAccessor {
+    const Object* obj;
+    std::string name; // folded
+    int depth;
+    uint64_t id;
+};
+thread_local std::vector<ActiveAccessor> activeAccessors;
+thread_local uint64_t nextAccessorId = 1;
+
+int accessorDepthOf(const Object* o, std::string_view name) {
+    if (activeAccessors.empty()) return 0;
+    std::string key = foldCase(name);
+    for (auto& a : activeAccessors)
+        if (a.obj == o && a.name == key) return a.depth;
+    return 0;
+}
+
+bool accessorTooDeep(const Object* o, std::string_view name) {
+    return accessorDepthOf(o, name) > kMaxAccessorDepth;
+}
+
+// A deleted property takes its count with it: one defined again starts from zero.
+void forgetAccessorDepth(const Object* o, std::string_view name) {
+    if (activeAccessors.empty()) return;
+    std::string key = foldCase(name);
+    std::erase_if(activeAccessors, [&](const ActiveAccessor& a) { return a.obj == o && a.name == key; });
+}
+
+// Counts one running getter, setter or watcher of a property for as long as it lives.
+class AccessorGuard {
+public:
+    AccessorGuard(const Object* o, std::string_view name) {
+        std::string key = foldCase(name);
+        for (auto& a : activeAccessors)
+            if (a.obj == o && a.name == key) {
+                ++a.depth;
+                id_ = a.id;
+                return;
+            }
+        id_ = nextAccessorId++;
+        activeAccessors.push_back(ActiveAccessor{o, std::move(key), 1, id_});
+    }
+    ~AccessorGuard() {
+        for (size_t i = 0; i < activeAccessors.size(); ++i) {
+            if (activeAccessors[i].id != id_) continue;
+            if (--activeAccessors[i].depth == 0)
+                activeAccessors.erase(activeAccessors.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+    AccessorGuard(const AccessorGuard&) = delete;
+    AccessorGuard& operator=(const AccessorGuard&) = delete;
+
+private:
+    uint64_t id_ = 0;
+};
 
 bool isProtoName(std::string_view name, bool cs) {
     return cs ? name == "__proto__" : equalsFolded(name, "__proto__");
@@ -63,15 +124,12 @@ bool Vm::getProperty(Object* obj, std::string_view name, Value& out, const Value
         if (p && visibleInVersion(p->attrs, v)) {
             if (p->isAccessor()) {
                 Object* getter = p->getter;
-                if (accessorDepth > 64) {
-                    out = Value();
+                // Too deeply nested accessors read the stored value instead.
+                if (accessorTooDeep(o, name)) {
+                    out = p->value;
                     return true;
                 }
-                ++accessorDepth;
-                struct Dec {
-                    int& d;
-                    ~Dec() { --d; }
-                } dec{accessorDepth};
+                AccessorGuard guard(o, name);
                 out = call(getter, receiver, Args());
             } else {
                 out = p->value;
@@ -79,6 +137,10 @@ bool Vm::getProperty(Object* obj, std::string_view name, Value& out, const Value
             return true;
         }
         if (o->getLate(*this, name, out)) return true;
+        if (n + 1 == kMaxChain && o->proto() && frame_) {
+            // A prototype chain this long loops: the player gives up on the whole script.
+            throw ScriptAbort{"prototype chain too long"};
+        }
     }
     return false;
 }
@@ -171,53 +233,27 @@ void Vm::put(Object* obj, std::string_view name, const Value& val) {
             }
         }
     }
-    if (obj->setVirtual(*this, name, value)) return;
-
-    Property* own = obj->findOwn(name, cs);
-    if (own && !visibleInVersion(own->attrs, v)) own = nullptr;
-    if (own && own->isAccessor()) {
-        if (Object* setter = own->setter) {
-            if (accessorDepth > 64) return;
-            ++accessorDepth;
-            struct Dec {
-                int& d;
-                ~Dec() { --d; }
-            } dec{accessorDepth};
-            call(setter, obj, Args(&value, 1));
-        }
-        return;
-    }
-    if (!own) {
-        // An inherited getter/setter pair takes the write.
-        int n = 0;
-        for (Object* o = obj->proto(); o && n < kMaxChain; o = o->proto(), ++n) {
-            Property* p = o->findOwn(name, cs);
-            if (!p || !visibleInVersion(p->attrs, v)) continue;
-            if (p->isAccessor()) {
-                if (Object* setter = p->setter) {
-                    if (accessorDepth > 64) return;
-                    ++accessorDepth;
-                    struct Dec {
-                        int& d;
-                        ~Dec() { --d; }
-                    } dec{accessorDepth};
-                    call(setter, obj, Args(&value, 1));
-                }
-                return;
-            }
-            break;
-        }
-    }
-    if (own && (own->attrs & Attr::ReadOnly)) return;
-
-    // Watchpoints see the old and new value and choose what is stored.
-    if (auto* ws = watched ? nullptr : obj->watches()) {
+    // Watchpoints run before any setter and choose what is written. The old value is the
+    // stored one, found along the prototype chain without running getters. Watchers share
+    // the accessors' nesting limit; past it the write goes ahead unwatched. Display
+    // properties answered by the object itself are not watched.
+    Value probe;
+    if (auto* ws = watched ? nullptr : obj->watches();
+        ws && !accessorTooDeep(obj, name) && !obj->getVirtual(*this, name, probe)) {
         for (size_t i = 0; i < ws->size(); ++i) {
             auto& w = (*ws)[i];
             if (!(cs ? w.name == name : equalsFolded(w.name, name))) continue;
-            Value old = own ? own->value : Value();
+            Value old;
+            int n = 0;
+            for (Object* o = obj; o && n < kMaxChain; o = o->proto(), ++n) {
+                if (Property* p = o->findOwn(name, cs); p && visibleInVersion(p->attrs, v)) {
+                    old = p->value;
+                    break;
+                }
+            }
             Value cb = w.callback;
             Value argv[4] = {Value(std::string(name)), old, value, w.userData};
+            AccessorGuard guard(obj, name);
             try {
                 value = call(cb, obj, Args(argv, 4));
             } catch (ScriptThrow&) {
@@ -228,11 +264,43 @@ void Vm::put(Object* obj, std::string_view name, const Value& val) {
                     obj->defineOwn(name, Value(), 0);
                 throw;
             }
-            own = obj->findOwn(name, cs);
-            if (own && own->isAccessor()) return;
             break;
         }
     }
+    if (obj->setVirtual(*this, name, value)) return;
+
+    Property* own = obj->findOwn(name, cs);
+    if (own && !visibleInVersion(own->attrs, v)) own = nullptr;
+    // Setters run unless accessors are nested too deeply; then the stored value is written.
+    auto runSetter = [&](Object* holder, Object* setter) {
+        AccessorGuard guard(holder, name);
+        call(setter, obj, Args(&value, 1));
+    };
+    if (own && own->isAccessor()) {
+        // The stored value is written after the setter (what deeply nested getters read).
+        if (!accessorTooDeep(obj, name)) {
+            if (Object* setter = own->setter) runSetter(obj, setter);
+        }
+        if (Property* p = obj->findOwn(name, cs); p && p->isAccessor()) p->value = value;
+        return;
+    }
+    if (!own) {
+        // An inherited getter/setter pair takes the write.
+        int n = 0;
+        for (Object* o = obj->proto(); o && n < kMaxChain; o = o->proto(), ++n) {
+            Property* p = o->findOwn(name, cs);
+            if (!p || !visibleInVersion(p->attrs, v)) continue;
+            if (p->isAccessor()) {
+                // Too deep, the write is dropped: the object gets no own copy.
+                if (Object* setter = p->setter; setter && !accessorTooDeep(o, name))
+                    runSetter(o, setter);
+                return;
+            }
+            break;
+        }
+    }
+    if (own && (own->attrs & Attr::ReadOnly)) return;
+
     if (obj->kind() == ObjectKind::Array) {
         // Writing past the end grows the array first (the count wraps at 2^31).
         int32_t i;
@@ -267,6 +335,7 @@ bool Vm::deleteMember(const Value& target, std::string_view name) {
     if (!p || !visibleInVersion(p->attrs, version())) return false;
     if (p->attrs & Attr::DontDelete) return false;
     std::string stored = p->name;
+    if (p->isAccessor()) forgetAccessorDepth(obj, stored);
     obj->removeOwn(stored, true);
     obj->onOwnDelete(*this, stored);
     return true;

@@ -1,0 +1,175 @@
+// Machine semantics the player had quirks for: watchpoints against getter/setter pairs,
+// how deep accessors may nest, looping prototype chains, version-dependent built-ins.
+#include "TestUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace yx::avm1;
+using namespace yx::avm1::testing;
+
+namespace {
+
+bool runOn(StubHost& host, const Asm& a, int version = 10) {
+    auto bytes = a.finish();
+    return host.vm().runScript(bytes.data(), bytes.size(), version, &host.root());
+}
+
+// obj.name = value with obj a global variable.
+Asm& setMember(Asm& a, const char* obj, const char* name, PushItem value) {
+    return a.push(obj).op(Op::GetVariable).push({name, value}).op(Op::SetMember);
+}
+
+Asm& traceMember(Asm& a, const char* obj, const char* name) {
+    return a.push(obj).op(Op::GetVariable).push(name).op(Op::GetMember).op(Op::Trace);
+}
+
+// obj.method(args...) with the result dropped; the arguments are pushed by `args`.
+Asm& callMethod(Asm& a, const char* obj, const char* method, int argc, const std::function<void(Asm&)>& args) {
+    args(a);
+    return a.push({argc, obj}).op(Op::GetVariable).push(method).op(Op::CallMethod).op(Op::Pop);
+}
+
+Asm& newObject(Asm& a, const char* name) { return a.push({name, 0}).op(Op::InitObject).op(Op::SetVariable); }
+
+// count = count + 1
+Asm& bump(Asm& a, const char* counter) {
+    return a.push({counter, counter}).op(Op::GetVariable).push(1).op(Op::Add2).op(Op::SetVariable);
+}
+
+TEST(Watch, OldValueComesFromThePrototypeWithoutRunningItsGetter) {
+    StubHost host(10);
+    Asm a;
+    newObject(a, "p");
+    setMember(a, "p", "x", 3);
+    a.defineFunction("g", {}, [](Asm& b) { b.trace("getter"); });
+    a.defineFunction("s", {"v"}, [](Asm& b) {
+        b.push("set ").push("v").op(Op::GetVariable).op(Op::Add2).op(Op::Trace);
+    });
+    callMethod(a, "p", "addProperty", 3, [](Asm& b) {
+        b.push("s").op(Op::GetVariable).push("g").op(Op::GetVariable).push("x");
+    });
+    newObject(a, "o");
+    a.push("o").op(Op::GetVariable).push({"__proto__", "p"}).op(Op::GetVariable).op(Op::SetMember);
+    a.defineFunction("w", {"n", "old", "nv"}, [](Asm& b) {
+        b.push("old ").push("old").op(Op::GetVariable).op(Op::Add2).op(Op::Trace);
+        b.push("nv").op(Op::GetVariable).push(1).op(Op::Add2).op(Op::Return);
+    });
+    callMethod(a, "o", "watch", 2, [](Asm& b) { b.push("w").op(Op::GetVariable).push("x"); });
+    setMember(a, "o", "x", 4);
+    EXPECT_TRUE(runOn(host, a, 7));
+    // The watcher sees the stored 3, then the inherited setter gets what it returned.
+    EXPECT_EQ(host.output, "old 3\nset 5\n");
+}
+
+// A setter (or watcher) that writes its property again recurses; each property counts its
+// own nesting and the 66th write skips it.
+struct NestCase {
+    const char* name;
+    bool twoObjects; // the setter writes the other object's property (shared prototype pair)
+    bool useWatch;
+    int expectedCalls;
+    const char* expectedFinal;
+};
+
+class AccessorNesting : public ::testing::TestWithParam<NestCase> {};
+
+TEST_P(AccessorNesting, CallsAndStoredValue) {
+    const NestCase& c = GetParam();
+    StubHost host(10);
+    Asm a;
+    a.push({"calls", 0}).op(Op::SetVariable);
+    newObject(a, "o1");
+    newObject(a, "o2");
+    a.push({"other", "o2"}).op(Op::GetVariable).op(Op::SetVariable);
+    const bool two = c.twoObjects;
+    auto body = [two](Asm& b) {
+        bump(b, "calls");
+        if (two) {
+            // Write the other object: this == o1 ? o2 : o1
+            b.push("this").op(Op::GetVariable).push("o1").op(Op::GetVariable).op(Op::Equals2).ifTrue("first");
+            b.push("o1").op(Op::GetVariable).push({"prop", "inner"}).op(Op::SetMember).jump("done");
+            b.label("first");
+            b.push("o2").op(Op::GetVariable).push({"prop", "inner"}).op(Op::SetMember);
+            b.label("done");
+        } else {
+            b.push("this").op(Op::GetVariable).push({"prop", "inner"}).op(Op::SetMember);
+        }
+        b.push("ret").op(Op::Return);
+    };
+    if (c.useWatch) {
+        a.defineFunction("w", {"n", "old", "nv"}, body);
+        callMethod(a, "o1", "watch", 2, [](Asm& b) { b.push("w").op(Op::GetVariable).push("prop"); });
+        callMethod(a, "o2", "watch", 2, [](Asm& b) { b.push("w").op(Op::GetVariable).push("prop"); });
+    } else {
+        newObject(a, "p");
+        a.defineFunction("s", {"v"}, body);
+        a.defineFunction("g", {}, [](Asm& b) { b.push("gotten").op(Op::Return); });
+        callMethod(a, "p", "addProperty", 3, [](Asm& b) {
+            b.push("s").op(Op::GetVariable).push("g").op(Op::GetVariable).push("prop");
+        });
+        a.push("o1").op(Op::GetVariable).push({"__proto__", "p"}).op(Op::GetVariable).op(Op::SetMember);
+        a.push("o2").op(Op::GetVariable).push({"__proto__", "p"}).op(Op::GetVariable).op(Op::SetMember);
+    }
+    setMember(a, "o1", "prop", "outer");
+    a.push("calls").op(Op::GetVariable).op(Op::Trace);
+    traceMember(a, "o1", "prop");
+    EXPECT_TRUE(runOn(host, a, 7));
+    EXPECT_EQ(host.output, std::to_string(c.expectedCalls) + "\n" + c.expectedFinal + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Semantics, AccessorNesting,
+    ::testing::Values(
+        // Inherited setter on one object: 65 runs; the getter still answers afterwards.
+        NestCase{"SetterOneObject", false, false, 65, "gotten"},
+        // Two receivers of one inherited pair share its count; the write too deep is
+        // dropped rather than giving the object its own copy.
+        NestCase{"SetterTwoObjects", true, false, 65, "gotten"},
+        // Watchers belong to each object: the innermost write stores "inner", each level
+        // above stores "ret".
+        NestCase{"WatchOneObject", false, true, 65, "ret"},
+        NestCase{"WatchTwoObjects", true, true, 130, "ret"}),
+    [](const ::testing::TestParamInfo<NestCase>& i) { return std::string(i.param.name); });
+
+TEST(Accessors, TooDeepGetterReadsTheStoredValueWrittenAfterTheSetter) {
+    // The setter writes its own property (recursing); the stored value the outermost write
+    // leaves is what a getter nested too deeply reads.
+    StubHost host(10);
+    Asm a;
+    newObject(a, "o");
+    a.defineFunction("s", {"v"}, [](Asm& b) {
+        b.push("o").op(Op::GetVariable).push({"prop", "inner"}).op(Op::SetMember);
+    });
+    a.defineFunction("g", {}, [](Asm& b) {
+        b.push("o").op(Op::GetVariable).push("prop").op(Op::GetMember).op(Op::Return);
+    });
+    callMethod(a, "o", "addProperty", 3, [](Asm& b) {
+        b.push("s").op(Op::GetVariable).push("g").op(Op::GetVariable).push("prop");
+    });
+    setMember(a, "o", "prop", "outer");
+    traceMember(a, "o", "prop");
+    EXPECT_TRUE(runOn(host, a, 7));
+    EXPECT_EQ(host.output, "outer\n");
+}
+
+TEST(Prototypes, LoopingChainStopsTheWholeScript) {
+    StubHost host(10);
+    Asm a;
+    newObject(a, "o");
+    a.push("o").op(Op::GetVariable).push({"__proto__", "o"}).op(Op::GetVariable).op(Op::SetMember);
+    a.trace("before");
+    // A name found on the object itself never walks the loop.
+    setMember(a, "o", "own", 1);
+    traceMember(a, "o", "own");
+    a.tryBlock([](Asm& t) { traceMember(t, "o", "missing"); }, "e", [](Asm& c) { c.trace("caught"); },
+               nullptr);
+    a.trace("after");
+    EXPECT_FALSE(runOn(host, a, 7));
+    EXPECT_EQ(host.output, "before\n1\n");
+    // The next script runs normally.
+    Asm next;
+    next.trace("next");
+    EXPECT_TRUE(runOn(host, next, 7));
+}
+
+} // namespace
