@@ -173,3 +173,62 @@ TEST(Prototypes, LoopingChainStopsTheWholeScript) {
 }
 
 } // namespace
+
+namespace {
+
+// ASnative(200, i) reaches the Math functions by the player's numbering; an index with no
+// function still converts two arguments and answers NaN.
+struct AsNativeCase {
+    int index;
+    std::vector<double> args;
+    const char* expected;
+};
+
+class AsNativeMath : public ::testing::TestWithParam<AsNativeCase> {};
+
+TEST_P(AsNativeMath, CallsTheNumberedFunction) {
+    const AsNativeCase& c = GetParam();
+    StubHost host(10);
+    Asm a;
+    for (auto it = c.args.rbegin(); it != c.args.rend(); ++it) a.push(*it);
+    a.push(static_cast<int>(c.args.size()));
+    a.push({c.index, 200, 2, "ASnative"}).op(Op::CallFunction);
+    a.push(Undef{}).op(Op::CallMethod).op(Op::Trace);
+    EXPECT_TRUE(runOn(host, a, 8));
+    EXPECT_EQ(host.output, std::string(c.expected) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Semantics, AsNativeMath,
+                         ::testing::Values(AsNativeCase{0, {-2}, "2"},          // abs
+                                           AsNativeCase{1, {4, 3}, "3"},        // min
+                                           AsNativeCase{2, {4, 3}, "4"},        // max
+                                           AsNativeCase{5, {1, 0}, "1.5707963267949"}, // atan2
+                                           AsNativeCase{10, {2.5}, "3"},        // round
+                                           AsNativeCase{12, {-1.5}, "-2"},      // floor
+                                           AsNativeCase{13, {1.2}, "2"},        // ceil
+                                           AsNativeCase{17, {2, 10}, "1024"},   // pow
+                                           AsNativeCase{50, {1, 2}, "NaN"}));
+
+TEST(AsNative, UnknownIndexConvertsTwoArgumentsAndOtherFamiliesAreUndefined) {
+    StubHost host(10);
+    Asm a;
+    // o = {valueOf: function() { trace("v" + this.n); return 1; }, n: ...}
+    a.defineFunction("vo", {}, [](Asm& b) {
+        b.push("v").push("this").op(Op::GetVariable).push("n").op(Op::GetMember).op(Op::Add2).op(Op::Trace);
+        b.push(1).op(Op::Return);
+    });
+    for (int i = 1; i <= 3; ++i) {
+        std::string name = "o" + std::to_string(i);
+        a.push(name.c_str()).push({"valueOf", "vo"}).op(Op::GetVariable).push({"n", i, 2}).op(Op::InitObject);
+        a.op(Op::SetVariable);
+    }
+    for (const char* f : {"random", "sqrt"}) {
+        a.push("o3").op(Op::GetVariable).push("o2").op(Op::GetVariable).push("o1").op(Op::GetVariable);
+        a.push({3, "Math"}).op(Op::GetVariable).push(f).op(Op::CallMethod).op(Op::Pop);
+    }
+    a.push({7, 1, 2, "ASnative"}).op(Op::CallFunction).op(Op::TypeOf).op(Op::Trace);
+    EXPECT_TRUE(runOn(host, a, 8));
+    EXPECT_EQ(host.output, "v1\nv2\nv1\nv2\nundefined\n");
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "engine/avm1/Builtins.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace yx::avm1 {
 
@@ -71,8 +72,36 @@ Value minMax(NativeCall& c, bool isMax) {
 Value maxFn(NativeCall& c) { return minMax(c, true); }
 Value minFn(NativeCall& c) { return minMax(c, false); }
 
+// Like every Math function, random converts its first two arguments (running valueOf).
 Value randomFn(NativeCall& c) {
+    for (size_t i = 0; i < c.args.size() && i < 2; ++i) c.vm.toNumber(c.args[i]);
     return static_cast<double>(c.vm.host().random(0x7FFFFFFF)) / 2147483647.0;
+}
+
+// An index of the Math family with no function behind it still converts two arguments.
+Value missingMathFn(NativeCall& c) {
+    for (size_t i = 0; i < c.args.size() && i < 2; ++i) c.vm.toNumber(c.args[i]);
+    return NAN;
+}
+
+// ASnative(family, index) hands out the player's native functions by number. Math is
+// family 200, numbered in the player's order.
+Value asNative(NativeCall& c) {
+    if (c.args.size() < 2) return Value();
+    const int family = c.vm.toInteger(c.args[0]);
+    const int index = c.vm.toInteger(c.args[1]);
+    if (family != 200 || index < 0) return Value();
+    struct Entry {
+        NativeFn fn;
+        int magic;
+    };
+    static const Entry math[] = {{unary, Abs},   {minFn, 0},     {maxFn, 0},     {unary, Sin},
+                                 {unary, Cos},   {atan2Fn, 0},   {unary, Tan},   {unary, Exp},
+                                 {unary, Log},   {unary, Sqrt},  {unary, Round}, {randomFn, 0},
+                                 {unary, Floor}, {unary, Ceil},  {unary, Atan},  {unary, Asin},
+                                 {unary, Acos},  {powFn, 0}};
+    if (static_cast<size_t>(index) >= std::size(math)) return c.vm.newNative(missingMathFn);
+    return c.vm.newNative(math[index].fn, math[index].magic);
 }
 
 } // namespace
@@ -93,6 +122,7 @@ void installMath(Vm& vm) {
     vm.defineMethod(m, "max", maxFn, 0, h);
     vm.defineMethod(m, "min", minFn, 0, h);
     vm.defineMethod(m, "random", randomFn, 0, h);
+    vm.defineMethod(vm.global, "ASnative", asNative, 0, Attr::DontEnum);
     m->defineOwn("E", M_E, h);
     m->defineOwn("LN10", M_LN10, h);
     m->defineOwn("LN2", M_LN2, h);
