@@ -3,6 +3,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/QtAudioSink.h"
 #include "engine/player/Backends.h"
+#include "engine/player/LoadService.h"
 #include "engine/player/Player.h"
 #include "engine/player/ScriptEngine.h"
 #include "engine/render/StageRenderer.h"
@@ -130,6 +131,10 @@ void TShockwaveFlash::SetMovie(const QString& movie) {
         Fail(QStringLiteral("not a Flash movie: %1").arg(path));
         return;
     }
+    // Movies may load other files from their own folder only (networking from movies is off).
+    FPlayer->setUrl(QUrl::fromLocalFile(info.absoluteFilePath()).toString().toStdString());
+    FPlayer->loadService().setBackend(std::make_unique<yx::player::FolderLoadBackend>(
+        info.absolutePath().toStdString(), false));
     FFile = std::move(file);
     FFeedTimer.start(); // the bytes are fed from the event loop, a piece at a time
 }

@@ -29,6 +29,9 @@ void installSound(Vm& vm);
 // Fires onSoundComplete (and finishes loads) for Sound objects; the host calls it each frame.
 void pollSoundObjects(Vm& vm);
 void installFileReference(Vm& vm);
+void installContextMenu(Vm& vm);
+void installLocalConnection(Vm& vm);
+void installExternalInterface(Vm& vm);
 // AsBroadcaster.initialize(o) from C++.
 void makeBroadcaster(Vm& vm, Object* o);
 

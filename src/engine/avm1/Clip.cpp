@@ -2,6 +2,7 @@
 
 #include "engine/avm1/Vm.h"
 #include "engine/avm1/Convert.h"
+#include "engine/avm1/builtins/TextBuiltins.h"
 
 namespace yx::avm1 {
 
@@ -11,62 +12,6 @@ const char* const kNames[kPropCount] = {
     "_alpha",       "_visible",  "_width",     "_height",       "_rotation",     "_target",
     "_framesloaded", "_name",    "_droptarget", "_url",         "_highquality",  "_focusrect",
     "_soundbuftime", "_quality", "_xmouse",    "_ymouse"};
-bool nameIs(Vm& vm, std::string_view name, const char* what) {
-    return vm.caseSensitive() ? name == what : equalsFolded(name, what);
-}
-
-// Text field properties kept by the host's field rather than in the object's table.
-bool getTextProperty(Vm& vm, ClipObject* self, std::string_view name, Value& out) {
-    DisplayObject* d = self->display;
-    if (nameIs(vm, name, "text") || nameIs(vm, name, "htmlText")) {
-        vm.syncTextField(self);
-        if (!(d = self->display)) return false;
-        out = nameIs(vm, name, "htmlText") && d->html() ? d->htmlText() : d->text();
-        return true;
-    }
-    if (nameIs(vm, name, "html")) {
-        out = d->html();
-        return true;
-    }
-    if (nameIs(vm, name, "variable")) {
-        std::string v = d->variable();
-        out = v.empty() ? Value::null() : Value(std::move(v));
-        return true;
-    }
-    if (nameIs(vm, name, "length")) {
-        vm.syncTextField(self);
-        if (!(d = self->display)) return false;
-        out = static_cast<double>(utf16Length(d->text()));
-        return true;
-    }
-    return false;
-}
-
-bool setTextProperty(Vm& vm, ClipObject* self, std::string_view name, const Value& v) {
-    DisplayObject* d = self->display;
-    const bool html = nameIs(vm, name, "htmlText");
-    if (html || nameIs(vm, name, "text")) {
-        std::string s = vm.toString(v);
-        if (!(d = self->display)) return true;
-        if (html && d->html()) d->setHtmlText(s);
-        else d->setText(s);
-        vm.storeTextFieldVariable(self);
-        return true;
-    }
-    if (nameIs(vm, name, "html")) {
-        d->setHtml(vm.toBool(v));
-        return true;
-    }
-    if (nameIs(vm, name, "variable")) {
-        std::string s = v.isNullish() ? std::string() : vm.toString(v);
-        if (!(d = self->display)) return true;
-        d->setVariable(s);
-        vm.initTextFieldVariable(self, true);
-        return true;
-    }
-    return nameIs(vm, name, "length"); // read-only
-}
-
 } // namespace
 
 int displayPropertyIndex(std::string_view name) {
@@ -82,7 +27,7 @@ const char* displayPropertyName(int index) {
 
 bool ClipObject::getVirtual(Vm& vm, std::string_view name, Value& out) {
     if (display && display->kind() == DisplayKind::TextField && !name.empty() && name[0] != '_')
-        return getTextProperty(vm, this, name, out);
+        return getTextFieldProperty(vm, this, name, out);
     if (!display || name.empty() || name[0] != '_') return false;
     int i = displayPropertyIndex(name);
     if (i < 0) return false;
@@ -113,7 +58,7 @@ bool ClipObject::getVirtual(Vm& vm, std::string_view name, Value& out) {
 
 bool ClipObject::setVirtual(Vm& vm, std::string_view name, const Value& v) {
     if (display && display->kind() == DisplayKind::TextField && !name.empty() && name[0] != '_')
-        return setTextProperty(vm, this, name, v);
+        return setTextFieldProperty(vm, this, name, v);
     if (!display || name.empty() || name[0] != '_') return false;
     int i = displayPropertyIndex(name);
     if (i < 0) return false;

@@ -183,6 +183,9 @@ public:
     // A script was stopped (runaway loop, recursion limit); for logs, not for trace.
     virtual void scriptAborted(std::string_view reason) {}
 
+    // ---- objects area ----
+    // The area the movie is shown in, in pixels; false when not known.
+    virtual bool viewSize(double& width, double& height) { return false; }
     // ---- objects area: Sound ----
     // The transform of `new Sound()` without a target: it applies to every sound.
     ScriptSoundTransform globalSoundTransform;

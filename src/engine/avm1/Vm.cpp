@@ -3,6 +3,7 @@
 #include "engine/avm1/Builtins.h"
 #include "engine/avm1/Clip.h"
 #include "engine/avm1/Convert.h"
+#include "engine/avm1/builtins/TextBuiltins.h"
 
 #include <algorithm>
 
@@ -85,6 +86,7 @@ Object* Vm::objectFor(DisplayObject* d) {
     }
     auto* o = make<ClipObject>(proto, d, kind);
     clips_.emplace(d, o);
+    if (kind == ObjectKind::TextField) initTextFieldObject(*this, o); // text area
     return o;
 }
 

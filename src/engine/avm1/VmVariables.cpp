@@ -36,7 +36,10 @@ bool isPath(std::string_view name) {
 Object* Vm::rootOf(Object* clip) {
     DisplayObject* d = displayOf(clip);
     if (!d) return objectFor(host_.level(0));
-    while (DisplayObject* p = d->parent()) d = p;
+    // A clip with _lockroot set is _root for everything inside it.
+    while (!d->lockRoot())
+        if (DisplayObject* p = d->parent()) d = p;
+        else break;
     return objectFor(d);
 }
 

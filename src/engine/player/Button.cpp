@@ -79,7 +79,7 @@ void Button::setState(ButtonState state) {
     }
     for (const auto& [depth, rec] : wanted) {
         if (children_.count(depth)) continue;
-        const Character* c = rt.library().get(rec->characterId);
+        const Character* c = library().get(rec->characterId);
         if (!c) continue;
         auto obj = rt.instantiate(*c);
         if (!obj) continue;
@@ -90,6 +90,7 @@ void Button::setState(ButtonState state) {
         obj->setFilters(rec->filters);
         obj->parent_ = this;
         obj->depth_ = depth;
+        obj->setMovie(movieRef());
         DisplayObject* raw = obj.get();
         children_[depth] = std::move(obj);
         rt.objectPlaced(*raw);
@@ -98,7 +99,7 @@ void Button::setState(ButtonState state) {
 
 bool Button::hitArea(Point2 stageTwips) const {
     Matrix m = concatenatedMatrix();
-    const Library& lib = runtime().library();
+    const Library& lib = library();
     for (const auto& r : def().button.records) {
         if (!r.stateHitTest) continue;
         const Character* c = lib.get(r.characterId);

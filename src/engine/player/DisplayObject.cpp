@@ -8,6 +8,7 @@
 #include "engine/player/EditText.h"
 #include "engine/player/HitTest.h"
 #include "engine/player/MovieClip.h"
+#include "engine/player/Movie.h"
 #include "engine/player/Runtime.h"
 
 namespace yx::player {
@@ -57,7 +58,9 @@ int DisplayObject::nesting() const {
     return n;
 }
 
-int DisplayObject::swfVersion() const { return rt_.swfVersion(); }
+int DisplayObject::swfVersion() const { return movie_ ? movie_->version() : rt_.swfVersion(); }
+
+Library& DisplayObject::library() const { return movie_ ? movie_->library : rt_.library(); }
 
 void DisplayObject::changed() {
     // Versions come from one counter, so an object never shows an old number again.
@@ -217,7 +220,7 @@ bool DisplayObject::hitTest(Point2 stageTwips, bool) const {
 }
 
 std::string DisplayObject::targetPath() const {
-    if (!parent_) return "_level0";
+    if (!parent_) return "_level" + std::to_string(depth_);
     return parent_->targetPath() + "." + name_;
 }
 
@@ -225,7 +228,7 @@ void DisplayObject::applyPlace(const format::PlaceObject& p) {
     if (p.matrix && !scriptTransformed_) setMatrix(Matrix(*p.matrix));
     if (p.colorTransform && !scriptTransformed_) cxform_ = ColorTransform(*p.colorTransform);
     if (p.ratio) ratio_ = *p.ratio;
-    if (p.name) name_ = format::decodeString(*p.name, rt_.swfVersion());
+    if (p.name) name_ = format::decodeString(*p.name, uint8_t(swfVersion()));
     if (p.clipDepth) clipDepth_ = *p.clipDepth;
     if (p.filters) filters_ = *p.filters;
     if (p.blendMode) blend_ = *p.blendMode;

@@ -22,6 +22,7 @@ class Runtime;
 class MovieClip;
 class Button;
 class EditText;
+struct Movie;
 
 enum class DisplayType : uint8_t { Shape, MorphShape, StaticText, Bitmap, EditText, Button, MovieClip };
 
@@ -70,6 +71,15 @@ public:
     bool removed() const { return removed_; }
     int swfVersion() const;
     Runtime& runtime() const { return rt_; }
+    // Loading: the movie this object came from (null: the player's first movie) and its
+    // character library. Children take their parent's movie when they are inserted.
+    Movie* movie() const { return movie_.get(); }
+    const std::shared_ptr<Movie>& movieRef() const { return movie_; }
+    void setMovie(std::shared_ptr<Movie> movie) { movie_ = std::move(movie); }
+    Library& library() const;
+    // _lockroot: _root inside this clip's content means this clip.
+    bool lockRoot() const { return lockRoot_; }
+    void setLockRoot(bool on) { lockRoot_ = on; }
 
     // Placement.
     const Matrix& matrix() const { return matrix_; }
@@ -183,6 +193,8 @@ private:
     bool placedByTimeline_ = false;
     int placeFrame_ = 0;
     std::unique_ptr<ScriptData> scriptData_;
+    std::shared_ptr<Movie> movie_; // loading
+    bool lockRoot_ = false;
 };
 
 // Shapes, morph shapes, static text and bitmaps: drawn, never scripted beyond properties.

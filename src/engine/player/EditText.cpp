@@ -1,5 +1,6 @@
 #include "engine/player/EditText.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/format/Strings.h"
@@ -12,6 +13,17 @@ EditText::EditText(Runtime& rt, const Character* character)
     const auto& d = def();
     html_ = d.html;
     variable_ = format::decodeString(d.variableName, uint8_t(rt.swfVersion()));
+    settings_.border = d.border;
+    settings_.background = d.border;
+    settings_.wordWrap = d.wordWrap;
+    settings_.multiline = d.multiline;
+    settings_.password = d.password;
+    settings_.input = !d.readOnly;
+    settings_.selectable = !d.noSelect;
+    settings_.embedFonts = d.useOutlines;
+    settings_.autoSize = d.autoSize ? AutoSize::Left : AutoSize::None;
+    settings_.maxChars = d.hasMaxLength ? d.maxLength : 0;
+    newFormat_ = initialFormat();
     if (d.hasText) {
         std::string initial = format::decodeString(d.initialText, uint8_t(rt.swfVersion()));
         if (html_) setHtmlText(std::move(initial));
@@ -19,23 +31,126 @@ EditText::EditText(Runtime& rt, const Character* character)
     }
 }
 
+EditText::EditText(Runtime& rt, std::shared_ptr<const Character> own)
+    : EditText(rt, own.get()) {
+    own_ = std::move(own);
+}
+
+std::shared_ptr<const Character> EditText::scriptDefinition(double w, double h) {
+    auto c = std::make_shared<Character>();
+    c->kind = CharacterKind::EditText;
+    format::DefineEditText d;
+    d.bounds.xMin = 0;
+    d.bounds.yMin = 0;
+    d.bounds.xMax = int32_t(std::max(0.0, w));
+    d.bounds.yMax = int32_t(std::max(0.0, h));
+    d.readOnly = true;
+    c->data = std::move(d);
+    return c;
+}
+
+std::unique_ptr<EditText> EditText::duplicateObject() const {
+    if (own_) return std::make_unique<EditText>(runtime(), own_);
+    return std::make_unique<EditText>(runtime(), character());
+}
+
 const format::DefineEditText& EditText::def() const {
     return *character()->as<format::DefineEditText>();
 }
 
-void EditText::setText(std::string utf8) {
-    text_ = std::move(utf8);
-    htmlText_ = text_;
+TextFormat EditText::initialFormat() const {
+    const auto& d = def();
+    TextFormat f;
+    f.font = "Times New Roman";
+    f.bold = f.italic = false;
+    if (d.hasFont) {
+        const Character* c = runtime().library().get(d.fontId);
+        if (const FontDef* font = c ? c->as<FontDef>() : nullptr) {
+            std::string name = format::decodeString(font->font.name, uint8_t(runtime().swfVersion()));
+            while (!name.empty() && name.back() == '\0') name.pop_back();
+            if (!name.empty()) f.font = name;
+            f.bold = font->font.bold;
+            f.italic = font->font.italic;
+        }
+    } else if (d.hasFontClass && !d.fontClass.empty()) {
+        f.font = d.fontClass;
+    }
+    f.size = (d.hasFont || d.hasFontClass) ? d.fontHeight / 20.0 : 12.0;
+    f.color = d.hasTextColor ? (uint32_t(d.textColor.r) << 16 | uint32_t(d.textColor.g) << 8 |
+                                d.textColor.b)
+                             : 0u;
+    f.underline = f.bullet = f.kerning = false;
+    f.url = f.target = std::string();
+    f.align = TextAlign::Left;
+    f.leftMargin = f.rightMargin = f.indent = f.blockIndent = f.leading = 0.0;
+    if (d.hasLayout) {
+        static const TextAlign kAlign[] = {TextAlign::Left, TextAlign::Right, TextAlign::Center,
+                                           TextAlign::Justify};
+        f.align = d.align < 4 ? kAlign[d.align] : TextAlign::Left;
+        f.leftMargin = d.leftMargin / 20.0;
+        f.rightMargin = d.rightMargin / 20.0;
+        f.indent = d.indent / 20.0;
+        f.leading = d.leading / 20.0;
+    }
+    f.letterSpacing = 0.0;
+    f.tabStops = std::vector<double>{};
+    return f;
+}
+
+void EditText::contentChanged() {
+    text_ = toUtf8(content_.text());
     changed();
+}
+
+void EditText::setText(std::string utf8) {
+    std::u16string s = toUtf16(utf8);
+    for (char16_t& c : s)
+        if (c == u'\n') c = u'\r';
+    // Replaced text keeps the format of the field's first character.
+    content_.setPlain(std::move(s), content_.size() ? content_.formatAt(0, newFormat_) : newFormat_);
+    contentChanged();
+}
+
+std::string EditText::htmlText() const {
+    if (!html_) return text_;
+    return content_.html();
 }
 
 void EditText::setHtmlText(std::string markup) {
-    text_ = plainFromHtml(markup);
-    htmlText_ = std::move(markup);
+    content_.setHtml(markup, newFormat_, settings_.condenseWhite);
+    contentChanged();
+}
+
+void EditText::setNewTextFormat(const TextFormat& f) { newFormat_.apply(f); }
+
+TextFormat EditText::textFormat(size_t begin, size_t end) const {
+    if (begin >= end || content_.size() == 0) return content_.formatAt(begin, newFormat_);
+    return content_.formatOver(begin, end);
+}
+
+void EditText::setTextFormat(size_t begin, size_t end, const TextFormat& f) {
+    content_.applyFormat(begin, end, f);
     changed();
 }
 
-Bounds EditText::localBounds() const { return toBounds(def().bounds); }
+void EditText::replaceText(size_t begin, size_t end, std::string_view utf8) {
+    const size_t n = content_.size();
+    end = std::min(end, n);
+    begin = std::min(begin, end);
+    TextFormat f = n ? content_.formatAt(begin ? begin - 1 : 0, newFormat_) : newFormat_;
+    content_.replace(begin, end, toUtf16(utf8), f);
+    contentChanged();
+}
+
+Bounds EditText::localBounds() const { return box_ ? *box_ : toBounds(def().bounds); }
+
+void EditText::setBoxSize(double w, double h) {
+    Bounds b = localBounds();
+    b.xMax = b.xMin + std::max(0.0, w);
+    b.yMax = b.yMin + std::max(0.0, h);
+    box_ = b;
+    changed();
+}
 
 bool EditText::hitTest(Point2 stageTwips, bool) const {
     return DisplayObject::hitTest(stageTwips, false);

@@ -4,6 +4,7 @@
 
 #include "engine/format/Strings.h"
 #include "engine/player/Button.h"
+#include "engine/player/EditText.h"
 #include "engine/player/Runtime.h"
 #include "engine/player/SoundControl.h"
 
@@ -378,6 +379,16 @@ MovieClip* MovieClip::createEmptyClip(std::string name, int depth) {
     return raw;
 }
 
+DisplayObject* MovieClip::attachObject(std::unique_ptr<DisplayObject> obj, std::string name,
+                                       int depth) {
+    if (!obj || tooDeep()) return nullptr;
+    removeAtDepth(depth);
+    obj->setName(std::move(name));
+    DisplayObject* raw = insertChild(std::move(obj), depth);
+    runtime().objectPlaced(*raw);
+    return raw;
+}
+
 DisplayObject* MovieClip::attachCharacter(const Character& character, std::string name, int depth) {
     Runtime& rt = runtime();
     if (tooDeep()) return nullptr;
@@ -394,7 +405,8 @@ DisplayObject* MovieClip::duplicateChild(const DisplayObject& original, std::str
     Runtime& rt = runtime();
     if (original.parent() != this || tooDeep()) return nullptr;
     std::unique_ptr<DisplayObject> copy;
-    if (original.character()) copy = rt.instantiate(*original.character());
+    if (const EditText* field = original.asEditText()) copy = field->duplicateObject();
+    else if (original.character()) copy = rt.instantiate(*original.character());
     else if (original.asMovieClip()) copy = std::make_unique<MovieClip>(rt, nullptr, nullptr);
     if (!copy) return nullptr;
     copy->matrix_ = original.matrix_;

@@ -51,6 +51,8 @@ public:
 
     // Children made by script. Each returns the new object, or nullptr when it failed.
     MovieClip* createEmptyClip(std::string name, int depth);
+    // An object made by script (a text field) placed at `depth`.
+    DisplayObject* attachObject(std::unique_ptr<DisplayObject> obj, std::string name, int depth);
     DisplayObject* attachCharacter(const Character& character, std::string name, int depth);
     // A copy of `original` (a child of this clip) at `depth`: same character, placement and
     // clip events, a fresh timeline.

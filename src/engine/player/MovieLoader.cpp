@@ -41,7 +41,9 @@ bool addControlTag(TimelineDef& t, format::TagValue& v, uint8_t version) {
 
 } // namespace
 
-MovieLoader::MovieLoader(Runtime& rt) : rt_(rt) {}
+MovieLoader::MovieLoader(Runtime& rt) : rt_(rt), library_(rt.library()) {}
+MovieLoader::MovieLoader(Runtime& rt, Library& library)
+    : rt_(rt), library_(library), primary_(false) {}
 MovieLoader::~MovieLoader() = default;
 
 void MovieLoader::fail(std::string message) {
@@ -88,7 +90,7 @@ void MovieLoader::afterFeed(const format::Status& status) {
         stage_.yMinTwips = h.frameSize.yMin;
         stage_.frameRate = h.frameRate();
         stage_.frameCount = h.frameCount < 1 ? 1 : h.frameCount;
-        rt_.setSwfVersion(h.version);
+        if (primary_) rt_.setSwfVersion(h.version);
         root_ = std::make_unique<TimelineDef>(stage_.frameCount);
         state_ = LoadState::Header;
     }
@@ -129,7 +131,7 @@ void MovieLoader::parseAvailable() {
 void MovieLoader::handle(format::Tag&& tag) {
     using namespace format;
     TagValue& v = tag.value;
-    Library& lib = rt_.library();
+    Library& lib = library_;
     auto define = [&](uint16_t id, CharacterKind kind, auto&& value) {
         auto c = newCharacter(id, kind);
         c->data = std::move(value);

@@ -11,6 +11,7 @@
 #include "engine/format/Container.h"
 #include "engine/format/Tag.h"
 #include "engine/format/TagReader.h"
+#include "engine/player/Character.h"
 #include "engine/player/Player.h"
 #include "engine/player/Timeline.h"
 
@@ -21,6 +22,9 @@ class Runtime;
 class MovieLoader {
 public:
     explicit MovieLoader(Runtime& rt);
+    // A movie other than the first: its definitions go to `library`, and the player's own
+    // SWF version stays as it is.
+    MovieLoader(Runtime& rt, Library& library);
     ~MovieLoader();
 
     void feed(std::span<const uint8_t> bytes);
@@ -45,6 +49,8 @@ private:
     void fail(std::string message);
 
     Runtime& rt_;
+    Library& library_;
+    bool primary_ = true;
     format::SwfDecoder decoder_;
     format::TagReader reader_;
     bool readerStarted_ = false;

@@ -1,6 +1,7 @@
 #include "engine/player/Player.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <optional>
 
@@ -9,6 +10,8 @@
 #include "engine/player/Character.h"
 #include "engine/player/FrameClock.h"
 #include "engine/player/Input.h"
+#include "engine/player/LoadService.h"
+#include "engine/player/Movie.h"
 #include "engine/player/MovieClip.h"
 #include "engine/player/MovieLoader.h"
 #include "engine/player/Runtime.h"
@@ -18,9 +21,14 @@
 namespace yx::player {
 
 struct Player::Impl {
-    explicit Impl(Player& self) : self(self), rt(self, backends), loader(rt), input(rt) {}
+    explicit Impl(Player& self)
+        : self(self), rt(self, backends), loader(rt), input(rt),
+          loads(std::make_unique<LoadService>(self)) {}
     ~Impl() {
+        loads.reset(); // its listeners call into the script engine
         // Tell the script engine about every object before anything is freed.
+        for (auto& [n, level] : levels) rt.retire(std::move(level));
+        levels.clear();
         if (root) {
             auto doomed = std::move(root);
             rt.setRoot(nullptr);
@@ -49,6 +57,8 @@ struct Player::Impl {
     Quality quality = Quality::High;
     std::string url;
     mutable std::unique_ptr<CharacterCache> drawCache;
+    std::map<int, std::unique_ptr<MovieClip>> levels; // loading: levels 1 and up
+    std::unique_ptr<LoadService> loads;
 };
 
 void Player::Impl::ensureRoot() {
@@ -84,11 +94,14 @@ void collectClips(DisplayObject& obj, std::vector<MovieClip*>& out) {
 void Player::Impl::runFrame() {
     std::vector<MovieClip*> clips;
     collectClips(*root, clips);
+    for (auto& [n, level] : levels) collectClips(*level, clips);
     std::sort(clips.begin(), clips.end(),
               [](const MovieClip* a, const MovieClip* b) { return a->serial() > b->serial(); });
     bool wasPlaying = root->isPlaying();
     for (MovieClip* clip : clips)
         if (!clip->removed()) clip->runFrame();
+    rt.runQueue();
+    loads->afterFrame();
     rt.runQueue();
     rt.destroyRetired();
     if (wasPlaying && !root->isPlaying()) streamSoundStop(*root);
@@ -161,6 +174,8 @@ void Player::rewind() { gotoFrame(0); }
 
 void Player::advanceFrame() {
     d->ensureRoot();
+    if (!d->root) return;
+    d->loads->serve();
     if (!d->root) return;
     d->runFrame();
 }
@@ -256,5 +271,76 @@ void Player::setDrawCache(std::unique_ptr<CharacterCache> cache) const { d->draw
 
 Quality Player::quality() const { return d->quality; }
 void Player::setQuality(Quality q) { d->quality = q; }
+
+// ---- loading: levels ----
+
+MovieClip* Player::level(int n) const {
+    if (n == 0) return d->root.get();
+    auto it = d->levels.find(n);
+    return it == d->levels.end() ? nullptr : it->second.get();
+}
+
+std::vector<MovieClip*> Player::levels() const {
+    std::vector<MovieClip*> out;
+    if (d->root) out.push_back(d->root.get());
+    for (auto& [n, level] : d->levels) out.push_back(level.get());
+    return out;
+}
+
+void Player::setLevel(int n, std::unique_ptr<MovieClip> clip) {
+    if (n < 0) return;
+    if (n == 0) {
+        if (!clip) return; // the first level always holds a movie
+        clip->setHoldAtEnd(d->holdAtEnd);
+        // Loading into level 0 replaces everything: the other levels go too.
+        for (auto& [k, level] : d->levels) d->rt.retire(std::move(level));
+        d->levels.clear();
+        if (d->root) d->rt.retire(std::move(d->root));
+        d->root = std::move(clip);
+        d->rt.setRoot(d->root.get());
+        if (d->script) d->script->objectCreated(*d->root);
+        return;
+    }
+    if (auto it = d->levels.find(n); it != d->levels.end()) {
+        d->rt.retire(std::move(it->second));
+        d->levels.erase(it);
+    }
+    if (!clip) return;
+    MovieClip& raw = *clip;
+    d->levels[n] = std::move(clip);
+    if (d->script) d->script->objectCreated(raw);
+}
+
+LoadService& Player::loadService() { return *d->loads; }
+Runtime& Player::runtime() { return d->rt; }
+size_t Player::bytesTotal() const {
+    return d->loader.state() == LoadState::Empty ? 0 : d->loader.header().fileLength;
+}
+
+DisplayObject* Player::findByPath(std::string_view path) const {
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return out;
+    };
+    size_t dot = path.find('.');
+    std::string head = lower(path.substr(0, dot));
+    if (head.rfind("_level", 0) != 0 || head.size() == 6) return nullptr;
+    int n = 0;
+    for (char c : head.substr(6)) {
+        if (c < '0' || c > '9' || n > 100000) return nullptr;
+        n = n * 10 + (c - '0');
+    }
+    DisplayObject* obj = level(n);
+    while (obj && dot != std::string_view::npos) {
+        size_t next = path.find('.', dot + 1);
+        std::string_view name = path.substr(dot + 1, next == std::string_view::npos ? next : next - dot - 1);
+        MovieClip* clip = obj->asMovieClip();
+        obj = clip ? clip->childByName(name, false) : nullptr;
+        dot = next;
+    }
+    return obj;
+}
 
 } // namespace yx::player

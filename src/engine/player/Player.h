@@ -131,12 +131,30 @@ public:
     CharacterCache* drawCache() const;
     void setDrawCache(std::unique_ptr<CharacterCache> cache) const;
 
+    // ---- objects area ----
+    // The screen the movie is shown on, in pixels, for System.capabilities (0: not known).
+    void setScreenSize(int width, int height) {
+        screenWidth_ = width;
+        screenHeight_ = height;
+    }
+    int screenWidth() const { return screenWidth_; }
+    int screenHeight() const { return screenHeight_; }
+    // The area the movie is shown in, in pixels (0: not known), for Stage.width/height
+    // when the movie does not scale.
+    void setViewSize(int width, int height) {
+        viewWidth_ = width;
+        viewHeight_ = height;
+    }
+    int viewWidth() const { return viewWidth_; }
+    int viewHeight() const { return viewHeight_; }
+
     struct Impl;
     Impl& impl() { return *d; }
     const Impl& impl() const { return *d; }
 
 private:
     std::unique_ptr<Impl> d;
+    int screenWidth_ = 0, screenHeight_ = 0, viewWidth_ = 0, viewHeight_ = 0; // objects area
 };
 
 } // namespace yx::player

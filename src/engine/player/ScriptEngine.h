@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 namespace yx::player {
@@ -50,6 +53,11 @@ public:
     virtual void keyDown(int flashKeyCode, char32_t ch) {}
     virtual void keyUp(int flashKeyCode, char32_t ch) {}
     virtual void mouseEvent(std::string_view name) {} // onMouseDown, onMouseUp, onMouseMove
+
+    // Loading: variables given to a clip from outside (FlashVars of a loaded movie,
+    // loadVariables), as strings.
+    virtual void setVariables(DisplayObject& target,
+                              const std::vector<std::pair<std::string, std::string>>& vars) {}
 
     // Movie time advanced to `timerMs` (getTimer); intervals and timeouts fire here.
     virtual void advanceTime(double timerMs) {}

@@ -139,14 +139,16 @@ public:
     StageWalk(const player::Player& player, const QTransform& stageToDevice, double scale,
               StageCache& cache)
         : player_(player), stageToDevice_(stageToDevice), scale_(scale), cache_(cache) {
-        const player::Library& lib = player.library();
+        lib_ = &player.library();
         uint8_t version = uint8_t(player.stage().version);
-        ctx_.bitmaps = [&lib](uint16_t id) -> const QImage* {
-            const Character* c = lib.get(id);
+        // Bitmaps and fonts by id in the library of the movie being drawn (loaded movies
+        // have their own).
+        ctx_.bitmaps = [this](uint16_t id) -> const QImage* {
+            const Character* c = lib_->get(id);
             return c ? imageOf(*c) : nullptr;
         };
-        ctx_.fonts = [&lib, version](uint16_t id) -> const CompiledFont* {
-            const Character* c = lib.get(id);
+        ctx_.fonts = [this, version](uint16_t id) -> const CompiledFont* {
+            const Character* c = lib_->get(id);
             return c ? fontOf(*c, version) : nullptr;
         };
         ctx_.stageScale = scale;
@@ -174,6 +176,7 @@ private:
     QTransform stageToDevice_;
     double scale_;
     StageCache& cache_;
+    const player::Library* lib_ = nullptr; // loading: the library of the object being drawn
     RenderContext ctx_;
 };
 
@@ -257,6 +260,12 @@ void StageWalk::drawMaskShape(const DisplayObject& mask, const player::Matrix& p
 void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& parentM,
                            const player::ColorTransform& parentCx, Surface& s) {
     if (!obj.visible() || obj.isMaskFor()) return;
+    struct LibraryScope { // loading: the object's own movie while it and its children draw
+        const player::Library*& lib;
+        const player::Library* saved;
+        ~LibraryScope() { lib = saved; }
+    } libraryScope{lib_, lib_};
+    lib_ = &obj.library();
     const player::Matrix m = parentM * obj.matrix();
     const player::ColorTransform cx = parentCx * obj.colorTransform();
     if (cx.aMul <= 0 && cx.aAdd <= 0 && obj.filters().empty()) return; // fully transparent
@@ -391,7 +400,13 @@ void renderStage(const player::Player& player, QPainter& painter, const QRect& v
         cache = fresh.get();
         player.setDrawCache(std::move(fresh));
     }
-    const StageCache::Key key{root->serial(), root->version(), stageRect, clip, bg,
+    // Every level counts: one's serial and version change when it is replaced or redrawn.
+    uint64_t levelSerials = 0, levelVersion = 0;
+    for (const player::MovieClip* level : player.levels()) {
+        levelSerials = levelSerials * 1000003u + level->serial();
+        levelVersion = std::max(levelVersion, level->version());
+    }
+    const StageCache::Key key{levelSerials, levelVersion, stageRect, clip, bg,
                               player.quality() != player::Quality::Low};
     if (cache->valid && cache->key == key) {
         painter.drawImage(clip.topLeft(), cache->image);
@@ -409,7 +424,9 @@ void renderStage(const player::Player& player, QPainter& painter, const QRect& v
     {
         QPainter p(&image);
         Surface s{&image, &p, clip.topLeft()};
-        walk.drawList({root}, player::Matrix(), player::ColorTransform(), s);
+        const auto levels = player.levels();
+        walk.drawList(std::vector<const DisplayObject*>(levels.begin(), levels.end()),
+                      player::Matrix(), player::ColorTransform(), s);
     }
     painter.drawImage(clip.topLeft(), image);
     painter.restore();

@@ -79,6 +79,13 @@ CaseResult runCase(const std::string& caseDir, const CaseOptions& options) {
     QSize viewport(int(std::lround(stage.widthTwips / 20.0)), int(std::lround(stage.heightTwips / 20.0)));
     if (const TomlValue* vp = c.get("viewport"); vp && vp->type == TomlValue::Type::Table)
         viewport = QSize(int(vp->num("width", viewport.width())), int(vp->num("height", viewport.height())));
+    player.setViewSize(viewport.width(), viewport.height());
+    // The screen Flash Player reported: the viewport in logical pixels.
+    if (const TomlValue* vp = c.get("viewport"); vp && vp->type == TomlValue::Type::Table) {
+        const double scale = vp->num("scale_factor", 1.0) > 0 ? vp->num("scale_factor", 1.0) : 1.0;
+        player.setScreenSize(int(std::lround(viewport.width() / scale)),
+                             int(std::lround(viewport.height() / scale)));
+    }
 
     const int steps = int(c.num("frames", 1));
     const StepMode mode = c.str("step", "frame") == "tick" ? StepMode::Tick : StepMode::Frame;

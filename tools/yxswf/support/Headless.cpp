@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "engine/player/LoadService.h"
 #include "engine/player/ScriptEngine.h"
 #include "engine/render/StageRenderer.h"
 
@@ -45,6 +47,10 @@ std::unique_ptr<Headless> Headless::open(const std::string& path, std::string& e
     h->player.backends().setNavigation(std::move(nav));
     h->player.backends().setAudio(&h->audio);
     h->player.setScriptEngine(makeScriptEngine(h->player));
+    // Movies load from their own folder; http(s)://host/path reads <folder>/host/path.
+    const QFileInfo info(QString::fromStdString(path));
+    h->player.loadService().setBackend(std::make_unique<yx::player::FolderLoadBackend>(
+        info.absolutePath().toStdString(), true));
     h->player.load(std::move(bytes));
     if (h->player.loadState() == yx::player::LoadState::Failed) {
         error = path + ": " + h->player.errorMessage();

@@ -40,6 +40,9 @@ public:
     void keyUp(int flashKeyCode, char32_t ch) override;
     void mouseEvent(std::string_view name) override;
     void advanceTime(double timerMs) override;
+    // loading (PlayerHostLoading.cpp)
+    void setVariables(player::DisplayObject& target,
+                      const std::vector<std::pair<std::string, std::string>>& vars) override;
 
     Vm* vm() const { return vm_.get(); }
     // A text field's variable name changed: it is kept in step from now on (or no longer).

@@ -105,7 +105,7 @@ Value DisplayAdapter::property(PropIndex p) const {
     case PropIndex::Width: return obj_.width();
     case PropIndex::Height: return obj_.height();
     case PropIndex::Rotation: return obj_.rotation();
-    case PropIndex::Url: return pl.url();
+    case PropIndex::Url: return url();
     case PropIndex::HighQuality:
         return pl.quality() == player::Quality::Low ? 0.0 : pl.quality() == player::Quality::Best ? 2.0 : 1.0;
     case PropIndex::FocusRect: return engine() ? engine()->focusRect : Value(true);

@@ -5,6 +5,7 @@
 // Depths are shown to scripts relative to the script depth base (timeline objects negative).
 
 #include "engine/avm1/Host.h"
+#include "engine/avm1/TextField.h"
 #include "engine/player/DisplayObject.h"
 
 namespace yx::avm1::bridge {
@@ -75,12 +76,17 @@ public:
     std::string variable() const override;
     void setVariable(std::string_view name) override;
     void resetText() override;
+    // text area (TextFieldAdapter.cpp)
+    TextFieldAccess* textField() override;
+    avm1::DisplayObject* createTextField(std::string_view name, int depth, double x, double y,
+                                         double width, double height) override;
 
 private:
     player::MovieClip* clip() const;
     Avm1Engine* engine() const;
 
     player::DisplayObject& obj_;
+    std::unique_ptr<TextFieldAccess> text_; // text area
 };
 
 } // namespace yx::avm1::bridge

@@ -124,6 +124,19 @@ player::TimelineKey ownerKey(DisplayObject* owner) {
 
 } // namespace
 
+Value PlayerHost::capability(std::string_view name) {
+    if (name == "screenResolutionX" && player_.screenWidth() > 0) return player_.screenWidth();
+    if (name == "screenResolutionY" && player_.screenHeight() > 0) return player_.screenHeight();
+    return Value();
+}
+
+bool PlayerHost::viewSize(double& width, double& height) {
+    if (player_.viewWidth() <= 0 || player_.viewHeight() <= 0) return false;
+    width = player_.viewWidth();
+    height = player_.viewHeight();
+    return true;
+}
+
 int64_t PlayerHost::exportedSoundId(std::string_view exportName) {
     const player::Character* c = player_.library().byExportName(exportName);
     if (!c || !c->as<format::DefineSound>()) return -1;

@@ -37,6 +37,9 @@ public:
     int lastKeyAscii() override;
     void scriptAborted(std::string_view reason) override;
 
+    // ---- objects area ----
+    Value capability(std::string_view name) override;
+    bool viewSize(double& width, double& height) override;
     // ---- objects area: Sound ----
     int64_t exportedSoundId(std::string_view exportName) override;
     double soundDurationMs(uint32_t id) override;

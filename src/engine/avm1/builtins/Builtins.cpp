@@ -93,6 +93,9 @@ void installBuiltins(Vm& vm) {
     installBitmapSupport(vm);
     installSound(vm);
     installFileReference(vm);
+    installContextMenu(vm);
+    installLocalConnection(vm);
+    installExternalInterface(vm);
 }
 
 } // namespace yx::avm1

@@ -28,9 +28,14 @@ Value stageGet(NativeCall& c) {
     Object* st = c.thisObject();
     switch (static_cast<Function*>(c.callee)->magic) {
     case Width:
-        return vm.host().stageWidth();
-    case Height:
-        return vm.host().stageHeight();
+    case Height: {
+        // A movie that does not scale sees the size of the area it is shown in.
+        double w, h;
+        if (st && vm.toString(vm.get(st, "__scaleMode")) == "noScale" && vm.host().viewSize(w, h))
+            return static_cast<Function*>(c.callee)->magic == Width ? w : h;
+        return static_cast<Function*>(c.callee)->magic == Width ? vm.host().stageWidth()
+                                                                 : vm.host().stageHeight();
+    }
     case Align:
         return st ? vm.get(st, "__align") : Value();
     case ScaleMode:
@@ -70,7 +75,15 @@ Value stageSet(NativeCall& c) {
         std::string mode = "showAll";
         for (const char* m : {"showAll", "noBorder", "exactFit", "noScale"})
             if (equalsFolded(s, m)) mode = m;
+        const std::string before = vm.toString(vm.get(st, "__scaleMode"));
         vm.put(st, "__scaleMode", mode);
+        // Leaving or entering noScale changes the size scripts see when the view differs.
+        double w, h;
+        if ((before == "noScale") != (mode == "noScale") && vm.host().viewSize(w, h) &&
+            (w != vm.host().stageWidth() || h != vm.host().stageHeight())) {
+            Value argv[1] = {Value("onResize")};
+            vm.callMethod(st, "broadcastMessage", Args(argv, 1));
+        }
         break;
     }
     case DisplayState: {
@@ -90,6 +103,12 @@ Value stageSet(NativeCall& c) {
         break;
     }
     return Value();
+}
+
+// ---- System.capabilities ----
+template <int Axis> Value screenResolution(NativeCall& c) {
+    Value v = c.vm.host().capability(Axis == 0 ? "screenResolutionX" : "screenResolutionY");
+    return v.isUndefined() ? Value(Axis == 0 ? 1024.0 : 768.0) : v;
 }
 
 // ---- LoadVars ----
@@ -214,8 +233,7 @@ void installPlayerObjects(Vm& vm) {
         Value value;
     } capsList[] = {{"version", Value("LNX 10,0,0,0")}, {"os", Value("Linux")},
                     {"manufacturer", Value("Adobe Linux")}, {"playerType", Value("StandAlone")},
-                    {"language", Value("en")},          {"screenResolutionX", Value(1024.0)},
-                    {"screenResolutionY", Value(768.0)}, {"screenDPI", Value(72.0)},
+                    {"language", Value("en")},          {"screenDPI", Value(72.0)},
                     {"pixelAspectRatio", Value(1.0)},    {"screenColor", Value("color")},
                     {"hasAudio", Value(true)},           {"hasMP3", Value(true)},
                     {"isDebugger", Value(true)},         {"hasAccessibility", Value(false)},
@@ -224,6 +242,9 @@ void installPlayerObjects(Vm& vm) {
         Value v = vm.host().capability(cap.name);
         caps->defineOwn(cap.name, v.isUndefined() ? cap.value : v, h);
     }
+    // The screen size is asked for when read: the window may move to another screen.
+    defineAccessor(vm, caps, "screenResolutionX", screenResolution<0>, nullptr, h);
+    defineAccessor(vm, caps, "screenResolutionY", screenResolution<1>, nullptr, h);
 
     Object* access = vm.newObject();
     g->defineOwn("Accessibility", access, h);
@@ -247,8 +268,7 @@ void installPlayerObjects(Vm& vm) {
         }
         return Value();
     }, nullptr, h);
-    for (const char* name : {"Camera", "Color", "ContextMenu", "ContextMenuItem", "LocalConnection",
-                             "Microphone", "NetConnection", "NetStream",
+    for (const char* name : {"Camera", "Color", "Microphone", "NetConnection", "NetStream",
                              "PrintJob", "SharedObject", "TextFormat", "TextSnapshot",
                              "Video", "XMLSocket"})
         plainClass(vm, g, name);

@@ -139,8 +139,7 @@ Value setVolume(NativeCall& c) {
 }
 
 int32_t panOf(const ScriptSoundTransform& t) {
-    const int64_t ll = std::llabs(static_cast<int64_t>(t.ll));
-    if (ll != 100) return wrap32(100 - ll);
+    if (t.ll != 100) return wrap32(100 - std::llabs(static_cast<int64_t>(t.ll)));
     return wrap32(std::llabs(static_cast<int64_t>(t.rr)) - 100);
 }
 

@@ -200,7 +200,9 @@ void opGetUrl2(Exec& x, const uint8_t* d, size_t n) {
     Value url = x.pop();
     std::string t = x.vm.toString(target);
     std::string u = x.vm.toString(url);
-    getUrl(x, u, t, flags >> 6, flags & 2, flags & 1);
+    // Movies store the method in the low bits, the load-target flag in bit 6 and the
+    // load-variables flag in bit 7.
+    getUrl(x, u, t, flags & 3, flags & 0x40, flags & 0x80);
 }
 
 void opGotoFrame2(Exec& x, const uint8_t* d, size_t n) {

@@ -1,0 +1,175 @@
+// The script machine's view of a player text field: settings, styled text, and fields made
+// by createTextField.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/avm1/bridge/DisplayAdapter.h"
+#include "engine/player/EditText.h"
+#include "engine/player/MovieClip.h"
+
+namespace yx::avm1::bridge {
+
+namespace {
+
+using player::AutoSize;
+
+const char* autoSizeName(AutoSize a) {
+    switch (a) {
+    case AutoSize::Left: return "left";
+    case AutoSize::Center: return "center";
+    case AutoSize::Right: return "right";
+    default: return "none";
+    }
+}
+
+// Lines of the text (each \r ends one); an empty field has one.
+int lineCount(const player::EditText& t) {
+    const std::string& s = t.text();
+    return 1 + int(std::count(s.begin(), s.end(), '\r'));
+}
+
+class TextFieldAdapter final : public TextFieldAccess {
+public:
+    explicit TextFieldAdapter(player::EditText& field) : t_(field) {}
+
+    Value setting(TextProp p) const override {
+        const player::EditTextSettings& s = t_.settings();
+        switch (p) {
+        case TextProp::Background: return s.background;
+        case TextProp::BackgroundColor: return double(s.backgroundColor);
+        case TextProp::Border: return s.border;
+        case TextProp::BorderColor: return double(s.borderColor);
+        case TextProp::TextColor: return double(t_.newTextFormat().color.value_or(0));
+        case TextProp::AutoSize: return autoSizeName(s.autoSize);
+        case TextProp::WordWrap: return s.wordWrap;
+        case TextProp::Multiline: return s.multiline;
+        case TextProp::MaxChars: return s.maxChars > 0 ? Value(double(s.maxChars)) : Value::null();
+        case TextProp::Restrict: return s.restrict ? Value(*s.restrict) : Value::null();
+        case TextProp::Selectable: return s.selectable;
+        case TextProp::Type: return s.input ? "input" : "dynamic";
+        case TextProp::Password: return s.password;
+        case TextProp::EmbedFonts: return s.embedFonts;
+        case TextProp::CondenseWhite: return s.condenseWhite;
+        case TextProp::MouseWheelEnabled: return s.mouseWheelEnabled;
+        case TextProp::AntiAliasType: return s.antiAliasType;
+        case TextProp::GridFitType: return s.gridFitType;
+        case TextProp::Sharpness: return s.sharpness;
+        case TextProp::Thickness: return s.thickness;
+        case TextProp::HScroll: return double(s.hscroll);
+        case TextProp::MaxHScroll: return 0.0;
+        case TextProp::Scroll: return double(s.scroll);
+        case TextProp::MaxScroll: return double(maxScroll());
+        case TextProp::BottomScroll: return double(std::min(lineCount(t_), s.scroll + visibleLines() - 1));
+        case TextProp::TextWidth: return 0.0;
+        case TextProp::TextHeight: return 0.0;
+        }
+        return Value();
+    }
+
+    void setSetting(TextProp p, const Value& v) override {
+        player::EditTextSettings& s = t_.settings();
+        auto num = [&] { return v.isNumber() ? v.asNumber() : 0.0; };
+        auto str = [&] { return v.isString() ? v.asString() : std::string(); };
+        switch (p) {
+        case TextProp::Background: s.background = v.isBool() && v.asBool(); break;
+        case TextProp::BackgroundColor: s.backgroundColor = uint32_t(num()); break;
+        case TextProp::Border: s.border = v.isBool() && v.asBool(); break;
+        case TextProp::BorderColor: s.borderColor = uint32_t(num()); break;
+        case TextProp::TextColor: {
+            format::TextFormat f;
+            f.color = uint32_t(num());
+            t_.setNewTextFormat(f);
+            t_.setTextFormat(0, t_.content().size(), f);
+            break;
+        }
+        case TextProp::AutoSize: {
+            const std::string a = str();
+            s.autoSize = a == "left" ? AutoSize::Left
+                         : a == "center" ? AutoSize::Center
+                         : a == "right" ? AutoSize::Right
+                                        : AutoSize::None;
+            break;
+        }
+        case TextProp::WordWrap: s.wordWrap = v.isBool() && v.asBool(); break;
+        case TextProp::Multiline: s.multiline = v.isBool() && v.asBool(); break;
+        case TextProp::MaxChars: s.maxChars = int(num()); break;
+        case TextProp::Restrict:
+            if (v.isString()) s.restrict = v.asString();
+            else s.restrict.reset();
+            break;
+        case TextProp::Selectable: s.selectable = v.isBool() && v.asBool(); break;
+        case TextProp::Type: s.input = str() == "input"; break;
+        case TextProp::Password: s.password = v.isBool() && v.asBool(); break;
+        case TextProp::EmbedFonts: s.embedFonts = v.isBool() && v.asBool(); break;
+        case TextProp::CondenseWhite: s.condenseWhite = v.isBool() && v.asBool(); break;
+        case TextProp::MouseWheelEnabled: s.mouseWheelEnabled = v.isBool() && v.asBool(); break;
+        case TextProp::AntiAliasType: s.antiAliasType = str(); break;
+        case TextProp::GridFitType: s.gridFitType = str(); break;
+        case TextProp::Sharpness: s.sharpness = std::clamp(num(), -400.0, 400.0); break;
+        case TextProp::Thickness: s.thickness = std::clamp(num(), -200.0, 200.0); break;
+        case TextProp::HScroll:
+            s.hscroll = std::isfinite(num()) ? std::max(0, int(num())) : 0;
+            break;
+        case TextProp::Scroll: {
+            const double n = num();
+            if (std::isfinite(n)) s.scroll = std::clamp(int(n), 1, maxScroll());
+            break;
+        }
+        default: return; // read-only
+        }
+        t_.settingsChanged();
+    }
+
+    int length() const override { return int(t_.content().size()); }
+    format::TextFormat textFormat(int begin, int end) const override {
+        return t_.textFormat(size_t(std::max(0, begin)), size_t(std::max(0, end)));
+    }
+    void setTextFormat(int begin, int end, const format::TextFormat& f) override {
+        t_.setTextFormat(size_t(std::max(0, begin)), size_t(std::max(0, end)), f);
+    }
+    format::TextFormat newTextFormat() const override { return t_.newTextFormat(); }
+    void setNewTextFormat(const format::TextFormat& f) override { t_.setNewTextFormat(f); }
+    void replaceText(int begin, int end, std::string_view utf8) override {
+        t_.replaceText(size_t(std::max(0, begin)), size_t(std::max(0, end)), utf8);
+    }
+    void setBoxSize(double w, double h) override { t_.setBoxSize(w * 20, h * 20); }
+
+private:
+    // Whole lines that fit the box, at the default line height.
+    int visibleLines() const {
+        const player::Bounds b = t_.localBounds();
+        const double size = t_.newTextFormat().size.value_or(12);
+        const double lineHeight = (size * 1.15 + t_.newTextFormat().leading.value_or(0)) * 20;
+        const double inner = (b.yMax - b.yMin) - 80;
+        return std::max(1, int(inner / std::max(1.0, lineHeight)));
+    }
+    int maxScroll() const { return std::max(1, lineCount(t_) - visibleLines() + 1); }
+
+    player::EditText& t_;
+};
+
+} // namespace
+
+TextFieldAccess* DisplayAdapter::textField() {
+    player::EditText* t = obj_.asEditText();
+    if (!t) return nullptr;
+    if (!text_) text_ = std::make_unique<TextFieldAdapter>(*t);
+    return text_.get();
+}
+
+avm1::DisplayObject* DisplayAdapter::createTextField(std::string_view name, int depth, double x,
+                                                     double y, double width, double height) {
+    auto* c = clip();
+    if (!c || obj_.removed()) return nullptr;
+    auto field = std::make_unique<player::EditText>(
+        obj_.runtime(), player::EditText::scriptDefinition(width * 20, height * 20));
+    player::EditText* raw = field.get();
+    if (!c->attachObject(std::move(field), std::string(name), depth + player::kScriptDepthBase))
+        return nullptr;
+    raw->setX(x);
+    raw->setY(y);
+    return &DisplayAdapter::of(*raw);
+}
+
+} // namespace yx::avm1::bridge
