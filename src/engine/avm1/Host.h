@@ -23,6 +23,7 @@ namespace yx::avm1 {
 
 class Object;
 struct Code;
+class TextFieldAccess;
 struct BitmapDrawRequest;
 
 // Display properties by the index GetProperty/SetProperty use.
@@ -133,6 +134,13 @@ public:
     virtual void setVariable(std::string_view name) {}
     // Back to the text the field was defined with.
     virtual void resetText() {}
+    // ---- text area: settings and styled text of a text field (nullptr for other objects)
+    virtual TextFieldAccess* textField() { return nullptr; }
+    // A new empty text field child at a script depth, box in pixels (nullptr when it failed).
+    virtual DisplayObject* createTextField(std::string_view name, int depth, double x, double y,
+                                           double width, double height) {
+        return nullptr;
+    }
 
     // ---- objects area: Sound ----
     // The transform Sound objects targeting this clip read and set; a new clip starts afresh.

@@ -1,6 +1,7 @@
 #include "engine/avm1/Builtins.h"
 
 #include "engine/avm1/Convert.h"
+#include "engine/avm1/builtins/TextBuiltins.h"
 #include "engine/avm1/builtins/BitmapData.h"
 
 namespace yx::avm1 {
@@ -89,6 +90,9 @@ void installBuiltins(Vm& vm) {
     installGeom(vm);
     installXml(vm);
     installPlayerObjects(vm);
+    // text area
+    installTextFormat(vm);
+    installTextField(vm);
     installBitmapData(vm); // bitmapdata area
     installBitmapSupport(vm);
     installSound(vm);
