@@ -232,3 +232,55 @@ TEST(AsNative, UnknownIndexConvertsTwoArgumentsAndOtherFamiliesAreUndefined) {
 }
 
 } // namespace
+
+namespace {
+
+// attachMovie of a symbol with a registered class: the clip has the class's prototype
+// before the init object is copied, and the constructor runs last, with super() working.
+TEST(RegisterClass, AttachMovieLinksCopiesInitThenConstructs) {
+    StubHost host(10);
+    host.library[1] = Character{DisplayKind::MovieClip, nullptr};
+    host.exports["sym"] = 1;
+    Asm a;
+    a.defineFunction("Base", {}, [](Asm& b) { b.trace("base"); });
+    a.defineFunction("C", {}, [](Asm& b) {
+        b.push({0, "super"}).op(Op::CallFunction).op(Op::Pop);
+        b.push("ctor ").push("this").op(Op::GetVariable).push("v").op(Op::GetMember).op(Op::Add2);
+        b.op(Op::Trace);
+    });
+    // C extends Base; C.prototype.hello = "proto"
+    a.push("C").op(Op::GetVariable).push("Base").op(Op::GetVariable).op(Op::Extends);
+    a.push("C").op(Op::GetVariable).push("prototype").op(Op::GetMember).push({"hello", "proto"}).op(Op::SetMember);
+    // Object.registerClass("sym", C)
+    a.push("C").op(Op::GetVariable).push({"sym", 2, "Object"}).op(Op::GetVariable).push("registerClass");
+    a.op(Op::CallMethod).op(Op::Pop);
+    // m = attachMovie("sym", "m", 1, {v: "init"})
+    a.push({"m", "v", "init", 1}).op(Op::InitObject).push({1, "m", "sym", 4, "attachMovie"}).op(Op::CallFunction);
+    a.op(Op::SetVariable);
+    traceMember(a, "m", "hello");
+    a.push("m").op(Op::GetVariable).push("C").op(Op::GetVariable).op(Op::InstanceOf).op(Op::Trace);
+    // Unregistering with null: the next clip is a plain movie clip.
+    a.push({Null{}, "sym", 2, "Object"}).op(Op::GetVariable).push("registerClass").op(Op::CallMethod).op(Op::Pop);
+    a.push({"n", 0, 2, "n", "sym", 3, "attachMovie"}).op(Op::CallFunction).op(Op::SetVariable);
+    traceMember(a, "n", "hello");
+    EXPECT_TRUE(runOn(host, a, 7));
+    EXPECT_EQ(host.output, "base\nctor init\nproto\ntrue\nundefined\n");
+}
+
+TEST(RegisterClass, NamesFollowTheCaseRuleOfTheVersion) {
+    for (int version : {6, 7}) {
+        StubHost host(version);
+        host.library[1] = Character{DisplayKind::MovieClip, nullptr};
+        host.exports["Sym"] = 1;
+        Asm a;
+        a.defineFunction("C", {}, [](Asm& b) { b.trace("ctor"); });
+        a.push("C").op(Op::GetVariable).push({"SYM", 2, "Object"}).op(Op::GetVariable).push("registerClass");
+        a.op(Op::CallMethod).op(Op::Pop);
+        a.push({"m", 1, "Sym", 3, "attachMovie"}).op(Op::CallFunction).op(Op::Pop);
+        a.trace("end");
+        EXPECT_TRUE(runOn(host, a, version));
+        EXPECT_EQ(host.output, version < 7 ? "ctor\nend\n" : "end\n") << version;
+    }
+}
+
+} // namespace

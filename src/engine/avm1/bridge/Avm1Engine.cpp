@@ -1,6 +1,7 @@
 #include "engine/avm1/bridge/Avm1Engine.h"
 
 #include "engine/avm1/Builtins.h"
+#include "engine/avm1/ClassRegistry.h"
 #include "engine/avm1/Vm.h"
 #include "engine/avm1/bridge/DisplayAdapter.h"
 #include "engine/avm1/bridge/PlayerHost.h"
@@ -8,10 +9,16 @@
 #include "engine/player/EditText.h"
 #include "engine/player/MovieClip.h"
 #include "engine/player/Player.h"
+#include "engine/player/Runtime.h"
 
 namespace yx::avm1::bridge {
 
 namespace {
+
+// Queued jobs that link a placed clip to its registered class and run the class's
+// constructor (no script name holds a NUL).
+constexpr std::string_view kClassLink{"\0class link", 11};
+constexpr std::string_view kClassConstructor{"\0class constructor", 18};
 
 // Handler methods that make a movie clip take the mouse the way a button does.
 constexpr const char* kMouseHandlers[] = {"onPress",   "onRelease",  "onReleaseOutside",
@@ -47,6 +54,27 @@ void Avm1Engine::runActions(player::DisplayObject& target, std::span<const uint8
 void Avm1Engine::callHandler(player::DisplayObject& target, std::string_view name) {
     if (!vm_) return;
     DisplayAdapter& a = DisplayAdapter::of(target);
+    if (name == kClassLink) {
+        // Init actions have run by now (they register classes): a placed clip of a
+        // registered symbol becomes an instance before its construct events, and its
+        // constructor is queued behind them.
+        std::string_view symbol =
+            target.character() ? target.library().exportName(target.character()->id) : std::string_view();
+        Function* cls = symbol.empty() ? nullptr : registeredClass(*vm_, symbol);
+        Object* o = cls ? vm_->objectFor(&a) : nullptr;
+        // attachMovie links and constructs the clips it makes itself.
+        if (!o || o->findOwn("__constructor__", true)) return;
+        adoptClass(*vm_, o, cls);
+        player_.runtime().queueHandler(target, std::string(kClassConstructor),
+                                       player::Runtime::Priority::Construct);
+        return;
+    }
+    if (name == kClassConstructor) {
+        Object* o = vm_->objectFor(&a);
+        if (Object* cls = o ? vm_->get(o, "__constructor__").asObject() : nullptr)
+            vm_->callFunction(cls, o);
+        return;
+    }
     Object* o = target.removed() && a.removedObject ? a.removedObject : vm_->objectFor(&a);
     if (o) vm_->callHandler(o, name);
 }
@@ -67,6 +95,12 @@ bool Avm1Engine::handlesMouse(const player::DisplayObject& object) const {
 }
 
 void Avm1Engine::objectCreated(player::DisplayObject& object) {
+    // A placed clip of an exported symbol may have a registered class: looked up once the
+    // frame's init actions ran (see callHandler).
+    if (vm_ && object.type() == player::DisplayType::MovieClip && object.character() &&
+        !object.library().exportName(object.character()->id).empty())
+        player_.runtime().queueHandler(object, std::string(kClassLink),
+                                       player::Runtime::Priority::Construct);
     // The script side is made lazily, except for text fields bound to a variable: the
     // variable takes their initial text at once.
     const player::EditText* field = object.asEditText();

@@ -1,6 +1,7 @@
 // MovieClip.prototype methods that forward to the host's display object, and the
 // Button/TextField prototypes.
 #include "engine/avm1/Builtins.h"
+#include "engine/avm1/ClassRegistry.h"
 #include "engine/avm1/Clip.h"
 #include "engine/avm1/Convert.h"
 
@@ -83,11 +84,15 @@ Value removeMovieClip(NativeCall& c) {
 Value attachMovie(NativeCall& c) {
     DisplayObject* d = self(c);
     if (!d || c.args.size() < 3) return Value();
-    DisplayObject* n = d->attachSymbol(c.vm.toString(c.args[0]), c.vm.toString(c.args[1]),
-                                       c.vm.toInteger(c.args[2]));
+    const std::string symbol = c.vm.toString(c.args[0]);
+    DisplayObject* n = d->attachSymbol(symbol, c.vm.toString(c.args[1]), c.vm.toInteger(c.args[2]));
     if (!n) return Value();
     Object* o = c.vm.objectFor(n);
+    // A registered class: its prototype first, then the init object, then its constructor.
+    Function* cls = n->kind() == DisplayKind::MovieClip ? registeredClass(c.vm, symbol) : nullptr;
+    adoptClass(c.vm, o, cls);
     applyInit(c, o, c.args[3]);
+    constructAsClass(c.vm, o, cls);
     return o;
 }
 

@@ -1,5 +1,6 @@
 // Object, Object.prototype (addProperty, watch, hasOwnProperty ...) and ASSetPropFlags.
 #include "engine/avm1/Builtins.h"
+#include "engine/avm1/ClassRegistry.h"
 #include "engine/avm1/Convert.h"
 
 namespace yx::avm1 {
@@ -91,19 +92,43 @@ Value unwatch(NativeCall& c) {
     return false;
 }
 
+// The table of registered classes, kept on the Object constructor out of scripts' reach.
+struct ClassTable : NativeData {
+    std::vector<std::pair<std::string, Object*>> entries;
+    void trace(Tracer& t) override {
+        for (auto& e : entries) t.mark(e.second);
+    }
+};
+
+ClassTable* classTable(Vm& vm, bool create) {
+    Object* holder = vm.objectCtor;
+    if (!holder) return nullptr;
+    auto* table = holder->nativeAs<ClassTable>();
+    if (!table && create) {
+        holder->native = std::make_unique<ClassTable>();
+        table = holder->nativeAs<ClassTable>();
+    }
+    return table;
+}
+
+// registerClass(name, class): a function registers, anything else removes the name.
 Value registerClass(NativeCall& c) {
     if (c.args.size() < 2) return false;
     std::string name = c.vm.toString(c.args[0]);
-    Object* reg = c.vm.get(c.vm.global, "Object").asObject();
-    if (!reg) return false;
-    // Kept on a hidden table for the host's attachMovie.
-    Value table = c.vm.get(c.callee, "__classes");
-    Object* t = table.asObject();
-    if (!t) {
-        t = c.vm.make<Object>(nullptr);
-        defineValue(c.callee, "__classes", t, Attr::Hidden);
+    ClassTable* table = classTable(c.vm, true);
+    if (!table) return false;
+    auto& entries = table->entries;
+    Object* cls = argIsFunction(c.args[1]) ? c.args[1].asObject() : nullptr;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].first != name) continue;
+        if (cls) {
+            entries[i].second = cls;
+        } else {
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return true;
     }
-    defineValue(t, name, c.args[1], 0);
+    if (cls) entries.emplace_back(name, cls);
     return true;
 }
 
@@ -166,6 +191,28 @@ void installObject(Vm& vm) {
     vm.defineMethod(proto, "unwatch", unwatch, 0, Attr::DontEnum | Attr::OnlySwf6);
     vm.defineMethod(ctor, "registerClass", registerClass, 0, Attr::DontEnum);
     vm.defineMethod(vm.global, "ASSetPropFlags", asSetPropFlags, 0, Attr::DontEnum);
+}
+
+Function* registeredClass(Vm& vm, std::string_view exportName) {
+    ClassTable* table = classTable(vm, false);
+    if (!table) return nullptr;
+    const bool cs = vm.caseSensitive();
+    for (auto& [name, cls] : table->entries)
+        if (cs ? name == exportName : equalsFolded(name, exportName))
+            return static_cast<Function*>(cls);
+    return nullptr;
+}
+
+void adoptClass(Vm& vm, Object* clip, Function* cls) {
+    if (!clip || !cls) return;
+    if (Object* proto = vm.get(cls, "prototype").asObject()) clip->setProto(proto);
+    defineValue(clip, "__constructor__", cls, Attr::Hidden);
+    if (vm.version() < 6) defineValue(clip, "constructor", cls, Attr::Hidden);
+}
+
+void constructAsClass(Vm& vm, Object* clip, Function* cls) {
+    if (!clip || !cls || cls->isNative()) return;
+    vm.invoke(cls, clip, Args(), vm.get(cls, "prototype").asObject(), true);
 }
 
 } // namespace yx::avm1
