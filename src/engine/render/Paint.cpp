@@ -7,6 +7,8 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 
+#include "engine/render/PixelCoverage.h"
+
 namespace yx::render::detail {
 
 namespace {
@@ -95,15 +97,19 @@ QImage transformedBitmap(const QImage& source, const ColorTransform& color) {
     return copy;
 }
 
-void fillClippedBitmap(QPainter& painter, const QPainterPath& path, const QImage& image,
-                       const QTransform& bitmapToShape, const QTransform& toDevice) {
+// `devicePath`: the path is already in device pixels (an aliased pixel coverage).
+void fillClippedBitmap(QPainter& painter, const QPainterPath& path, bool devicePath,
+                       const QImage& image, const QTransform& bitmapToShape,
+                       const QTransform& toDevice) {
     const QTransform bitmapToDevice = bitmapToShape * toDevice;
+    painter.setTransform(devicePath ? QTransform() : toDevice);
     painter.setClipPath(path);
     painter.setTransform(bitmapToDevice);
     const QRectF imageRect(0, 0, image.width(), image.height());
     painter.drawImage(imageRect, image);
     // Outside the bitmap, Flash repeats its edge pixels outwards.
-    const QRectF reach = bitmapToShape.inverted().mapRect(path.controlPointRect());
+    const QRectF reach = devicePath ? bitmapToDevice.inverted().mapRect(path.controlPointRect())
+                                    : bitmapToShape.inverted().mapRect(path.controlPointRect());
     if (imageRect.adjusted(-0.5, -0.5, 0.5, 0.5).contains(reach))
         return;
     const double w = image.width(), h = image.height();
@@ -183,12 +189,31 @@ QImage fillBitmap(const format::FillStyle& fill, const ColorTransform& color,
 void fillPath(QPainter& painter, const QPainterPath& path, const format::FillStyle& fill,
               const QTransform& toDevice, const ColorTransform& color,
               const RenderContext& context) {
+    // Without anti-aliasing the covered pixels are found exactly and filled as whole pixels.
+    const bool devicePath = !painter.testRenderHint(QPainter::Antialiasing);
+    QPainterPath pixels;
+    if (devicePath) {
+        const QPaintDevice* device = painter.device();
+        if (!device)
+            return;
+        pixels = pixelCoverage(path, toDevice, QRect(0, 0, device->width(), device->height()));
+        if (pixels.isEmpty())
+            return;
+    }
+    const QPainterPath& area = devicePath ? pixels : path;
+    const QTransform pathToDevice = devicePath ? QTransform() : toDevice;
+    // Brushes are made in shape space; over a device-space path they carry the shape's mapping.
+    auto place = [&](QBrush& brush, const QTransform& inShape) {
+        brush.setTransform(devicePath ? inShape * toDevice : inShape);
+    };
     if (!format::isBitmapFill(fill.type)) {
-        const auto brush = gradientOrSolidBrush(fill, color);
+        auto brush = gradientOrSolidBrush(fill, color);
         if (!brush)
             return;
-        painter.setTransform(toDevice);
-        painter.fillPath(path, *brush);
+        if (brush->style() != Qt::SolidPattern)
+            place(*brush, brush->transform());
+        painter.setTransform(pathToDevice);
+        painter.fillPath(area, *brush);
         return;
     }
     const QImage image = fillBitmap(fill, color, context);
@@ -199,14 +224,14 @@ void fillPath(QPainter& painter, const QPainterPath& path, const format::FillSty
                                               fill.type == format::FillType::ClippedBitmap);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    painter.setTransform(toDevice);
     if (fill.type == format::FillType::RepeatingBitmap ||
         fill.type == format::FillType::NonSmoothedRepeatingBitmap) {
         QBrush brush(image);
-        brush.setTransform(m);
-        painter.fillPath(path, brush);
+        place(brush, m);
+        painter.setTransform(pathToDevice);
+        painter.fillPath(area, brush);
     } else {
-        fillClippedBitmap(painter, path, image, m, toDevice);
+        fillClippedBitmap(painter, area, devicePath, image, m, toDevice);
     }
     painter.restore();
 }

@@ -5,6 +5,7 @@
 
 #include "engine/render/Compositing.h"
 #include "engine/render/Paint.h"
+#include "engine/render/PixelCoverage.h"
 #include "engine/render/Shape.h"
 
 namespace yx::render {
@@ -189,10 +190,18 @@ void drawShape(QPainter& painter, const CompiledShape& shape, const QTransform& 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, context.antialias);
     if (context.clipLayer) {
-        painter.setTransform(toDevice);
+        const QPaintDevice* device = painter.device();
+        const QRect deviceRect = device ? QRect(0, 0, device->width(), device->height()) : QRect();
         for (const ShapeLayer& layer : shape.layers)
-            for (const ShapeFill& fill : layer.fills)
-                painter.fillPath(fill.path, Qt::black);
+            for (const ShapeFill& fill : layer.fills) {
+                if (context.antialias) {
+                    painter.setTransform(toDevice);
+                    painter.fillPath(fill.path, Qt::black);
+                } else {
+                    painter.setTransform(QTransform());
+                    painter.fillPath(pixelCoverage(fill.path, toDevice, deviceRect), Qt::black);
+                }
+            }
         painter.restore();
         return;
     }
