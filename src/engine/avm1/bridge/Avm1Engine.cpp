@@ -65,7 +65,7 @@ void Avm1Engine::callHandler(player::DisplayObject& target, std::string_view nam
         // attachMovie links and constructs the clips it makes itself.
         if (!o || o->findOwn("__constructor__", true)) return;
         adoptClass(*vm_, o, cls);
-        player_.runtime().queueHandler(target, std::string(kClassConstructor),
+        target.runtime().queueHandler(target, std::string(kClassConstructor),
                                        player::Runtime::Priority::Construct);
         return;
     }
@@ -99,7 +99,7 @@ void Avm1Engine::objectCreated(player::DisplayObject& object) {
     // frame's init actions ran (see callHandler).
     if (vm_ && object.type() == player::DisplayType::MovieClip && object.character() &&
         !object.library().exportName(object.character()->id).empty())
-        player_.runtime().queueHandler(object, std::string(kClassLink),
+        object.runtime().queueHandler(object, std::string(kClassLink),
                                        player::Runtime::Priority::Construct);
     // The script side is made lazily, except for text fields bound to a variable: the
     // variable takes their initial text at once.
