@@ -24,6 +24,8 @@ void installMovieClip(Vm& vm);
 void installGeom(Vm& vm);
 void installXml(Vm& vm);
 void installPlayerObjects(Vm& vm);
+// ---- loading area ----
+void installLoading(Vm& vm);
 // ---- objects area ----
 void installSound(Vm& vm);
 // Fires onSoundComplete (and finishes loads) for Sound objects; the host calls it each frame.

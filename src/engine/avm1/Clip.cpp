@@ -12,6 +12,7 @@ const char* const kNames[kPropCount] = {
     "_alpha",       "_visible",  "_width",     "_height",       "_rotation",     "_target",
     "_framesloaded", "_name",    "_droptarget", "_url",         "_highquality",  "_focusrect",
     "_soundbuftime", "_quality", "_xmouse",    "_ymouse"};
+
 } // namespace
 
 int displayPropertyIndex(std::string_view name) {
@@ -29,6 +30,10 @@ bool ClipObject::getVirtual(Vm& vm, std::string_view name, Value& out) {
     if (display && display->kind() == DisplayKind::TextField && !name.empty() && name[0] != '_')
         return getTextFieldProperty(vm, this, name, out);
     if (!display || name.empty() || name[0] != '_') return false;
+    if (display->kind() == DisplayKind::MovieClip && equalsFolded(name, "_lockroot")) {
+        out = display->lockRoot(); // loading
+        return true;
+    }
     int i = displayPropertyIndex(name);
     if (i < 0) return false;
     switch (static_cast<PropIndex>(i)) {
@@ -60,6 +65,10 @@ bool ClipObject::setVirtual(Vm& vm, std::string_view name, const Value& v) {
     if (display && display->kind() == DisplayKind::TextField && !name.empty() && name[0] != '_')
         return setTextFieldProperty(vm, this, name, v);
     if (!display || name.empty() || name[0] != '_') return false;
+    if (display->kind() == DisplayKind::MovieClip && equalsFolded(name, "_lockroot")) {
+        display->setLockRoot(vm.toBool(v)); // loading
+        return true;
+    }
     int i = displayPropertyIndex(name);
     if (i < 0) return false;
     switch (static_cast<PropIndex>(i)) {

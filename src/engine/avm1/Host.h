@@ -8,6 +8,7 @@
 
 #include "engine/avm1/Value.h"
 
+#include <functional>
 #include <memory>
 
 #include <cstdint>
@@ -134,6 +135,17 @@ public:
     virtual void setVariable(std::string_view name) {}
     // Back to the text the field was defined with.
     virtual void resetText() {}
+
+    // ---- loading ----
+    // Bytes of the movie this clip shows, its URL, and _lockroot (a _root inside this clip
+    // means this clip).
+    virtual double bytesLoaded() const { return 0; }
+    virtual double bytesTotal() const { return 0; }
+    virtual std::string url() const { return {}; }
+    virtual bool lockRoot() const { return false; }
+    virtual void setLockRoot(bool on) {}
+    // True for a clip showing a loaded image (getSWFVersion answers -1).
+    virtual bool showsImage() const { return false; }
     // ---- text area: settings and styled text of a text field (nullptr for other objects)
     virtual TextFieldAccess* textField() { return nullptr; }
     // A new empty text field child at a script depth, box in pixels (nullptr when it failed).
@@ -152,6 +164,18 @@ public:
                                         bool snapping, bool smoothing) {
         return nullptr;
     }
+};
+
+// ---- loading ----
+// What a movie or image load reports, in order: started, progress, completed, then
+// initialized after the content's first frame ran; or failed with Flash Player's error
+// name ("URLNotFound", ...). The clip may be null for a failure.
+struct ClipLoadListener {
+    std::function<void(DisplayObject* clip)> started;
+    std::function<void(DisplayObject* clip, double loaded, double total)> progress;
+    std::function<void(DisplayObject* clip)> completed;
+    std::function<void(DisplayObject* clip)> initialized;
+    std::function<void(DisplayObject* clip, std::string_view error)> failed;
 };
 
 // Per-movie facts and services.
@@ -190,6 +214,21 @@ public:
     virtual int lastKeyAscii() { return 0; }
     // A script was stopped (runaway loop, recursion limit); for logs, not for trace.
     virtual void scriptAborted(std::string_view reason) {}
+
+    // ---- loading ----
+    // A movie or image into a clip (`target`) or a level (`target` null, `level` >= 0),
+    // served on a later frame. method: 0 none, 1 GET, 2 POST (with `postData`).
+    // False when refused at once.
+    virtual bool loadMovie(std::string_view url, DisplayObject* target, int level, int method,
+                           std::string postData, ClipLoadListener listener) { return false; }
+    virtual void unloadMovie(DisplayObject* target, int level) {}
+    // Text from `url` (relative to the movie of `from`), handed to `done` on a later frame
+    // (ok false: it could not be read).
+    virtual bool loadData(std::string_view url, DisplayObject* from, int method,
+                          std::string postData,
+                          std::function<void(bool ok, const std::string& data)> done) {
+        return false;
+    }
 
     // ---- objects area ----
     // The area the movie is shown in, in pixels; false when not known.

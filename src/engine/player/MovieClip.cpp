@@ -200,13 +200,14 @@ DisplayObject* MovieClip::placeFromTimeline(const format::PlaceObject& place, in
         return nullptr;
     }
     if (tooDeep()) return nullptr;
-    const Character* c = rt.library().get(*place.characterId);
+    const Character* c = library().get(*place.characterId);
     if (!c) {
         rt.log("PlaceObject: no character " + std::to_string(*place.characterId));
         return nullptr;
     }
     auto obj = rt.instantiate(*c);
     if (!obj) return nullptr;
+    obj->movie_ = movie_;
     obj->applyPlace(place);
     obj->placedByTimeline_ = true;
     obj->placeFrame_ = frame;
@@ -219,7 +220,7 @@ void MovieClip::moveFromTimeline(DisplayObject& obj, const format::PlaceObject& 
     if (place.characterId && *place.characterId != obj.characterId() && isGraphic(obj.type())) {
         // Replacing swaps the drawing of shapes and text in place; clips and buttons keep
         // their own character.
-        const Character* c = runtime().library().get(*place.characterId);
+        const Character* c = library().get(*place.characterId);
         if (c && isGraphicKind(c->kind)) {
             obj.setCharacter(c);
             switch (c->kind) {
@@ -251,6 +252,7 @@ bool MovieClip::tooDeep() {
 DisplayObject* MovieClip::insertChild(std::unique_ptr<DisplayObject> child, int depth) {
     child->parent_ = this;
     child->depth_ = depth;
+    if (!child->movie_) child->movie_ = movie_;
     DisplayObject* raw = child.get();
     children_[depth] = std::move(child);
     changed();
@@ -475,6 +477,53 @@ bool MovieClip::hitTest(Point2 stageTwips, bool shapeFlag) const {
     for (const auto& [depth, child] : children_)
         if (child->hitTest(stageTwips, true)) return true;
     return false;
+}
+
+} // namespace yx::player
+
+namespace yx::player {
+
+MovieClip* MovieClip::replaceChildWithMovie(DisplayObject& child, std::shared_ptr<Movie> movie,
+                                            const TimelineDef* timeline) {
+    auto it = children_.find(child.depth());
+    if (it == children_.end() || it->second.get() != &child) return nullptr;
+    auto clip = std::make_unique<MovieClip>(runtime(), child.character_, timeline);
+    MovieClip& c = *clip;
+    c.movie_ = std::move(movie);
+    c.name_ = child.name_;
+    c.matrix_ = child.matrix_;
+    c.xScale_ = child.xScale_;
+    c.yScale_ = child.yScale_;
+    c.rotation_ = child.rotation_;
+    c.skew_ = child.skew_;
+    c.cxform_ = child.cxform_;
+    c.visible_ = child.visible_;
+    c.clipDepth_ = child.clipDepth_;
+    c.blend_ = child.blend_;
+    c.filters_ = child.filters_;
+    c.clipActions_ = child.clipActions_;
+    c.scriptTransformed_ = child.scriptTransformed_;
+    c.placedByTimeline_ = child.placedByTimeline_;
+    c.placeFrame_ = child.placeFrame_;
+    c.lockRoot_ = child.lockRoot_;
+    c.depth_ = child.depth_;
+    auto old = std::move(it->second);
+    children_.erase(it);
+    runtime().retire(std::move(old));
+    c.parent_ = this;
+    children_[c.depth_] = std::move(clip);
+    changed();
+    if (ScriptEngine* s = runtime().script()) s->objectCreated(c);
+    return &c;
+}
+
+std::unique_ptr<MovieClip> MovieClip::makeLevelRoot(Runtime& rt, int level,
+                                                    std::shared_ptr<Movie> movie,
+                                                    const TimelineDef* timeline) {
+    auto clip = std::make_unique<MovieClip>(rt, nullptr, timeline);
+    clip->movie_ = std::move(movie);
+    clip->depth_ = level;
+    return clip;
 }
 
 } // namespace yx::player

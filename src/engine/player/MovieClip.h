@@ -62,6 +62,16 @@ public:
     bool removeChild(DisplayObject& child);
     int nextHighestDepth() const;
 
+    // Loading: a new clip playing `timeline` of `movie` (null: an empty clip) takes the
+    // place of `child`, with its name, depth, placement and clip events; the old content
+    // leaves the display list. The new clip runs its first frame with the next frame.
+    MovieClip* replaceChildWithMovie(DisplayObject& child, std::shared_ptr<Movie> movie,
+                                     const TimelineDef* timeline);
+    // A new root for a level: what `old` (a level root or null) placed keeps nothing.
+    static std::unique_ptr<MovieClip> makeLevelRoot(Runtime& rt, int level,
+                                                    std::shared_ptr<Movie> movie,
+                                                    const TimelineDef* timeline);
+
     // One player frame for this clip: its load or enterFrame event, then a timeline step
     // when playing.
     void runFrame();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct Bounds;
 class MovieClip;
 class DisplayObject;
 class ScriptEngine;
+class LoadService;
+class Runtime;
 enum class ActionOrigin : uint8_t;
 
 enum class Quality : uint8_t { Low, Medium, High, Best };
@@ -130,6 +133,19 @@ public:
     // cached layers). The player owns it and never looks inside.
     CharacterCache* drawCache() const;
     void setDrawCache(std::unique_ptr<CharacterCache> cache) const;
+
+    // Loading: movies in levels above the first (_level1 ...) and the service that loads
+    // them. Level 0 is root().
+    MovieClip* level(int n) const;
+    std::vector<MovieClip*> levels() const; // ascending: the order they are drawn in
+    // Puts `clip` at level n (its old content leaves the display list); null removes it.
+    void setLevel(int n, std::unique_ptr<MovieClip> clip);
+    LoadService& loadService();
+    Runtime& runtime();
+    // The first movie's length as its header declares it (getBytesTotal of _level0).
+    size_t bytesTotal() const;
+    // The object at a target path ("_level0.a.b", names without letter case), or null.
+    DisplayObject* findByPath(std::string_view path) const;
 
     // ---- objects area ----
     // The screen the movie is shown on, in pixels, for System.capabilities (0: not known).

@@ -31,7 +31,7 @@ public:
     avm1::DisplayObject* parent() const override;
     int depth() const override { return obj_.depth() - player::kScriptDepthBase; }
     int swfVersion() const override { return obj_.swfVersion(); }
-    int level() const override { return obj_.parent() ? -1 : 0; }
+    int level() const override { return obj_.parent() ? -1 : obj_.depth(); }
 
     avm1::DisplayObject* childByName(std::string_view name, bool caseSensitive) const override;
     std::vector<avm1::DisplayObject*> children() const override;
@@ -76,6 +76,14 @@ public:
     std::string variable() const override;
     void setVariable(std::string_view name) override;
     void resetText() override;
+
+    // ---- loading (DisplayAdapterLoading.cpp) ----
+    double bytesLoaded() const override;
+    double bytesTotal() const override;
+    std::string url() const override;
+    bool lockRoot() const override { return obj_.lockRoot(); }
+    void setLockRoot(bool on) override { obj_.setLockRoot(on); }
+    bool showsImage() const override;
     // text area (TextFieldAdapter.cpp)
     TextFieldAccess* textField() override;
     avm1::DisplayObject* createTextField(std::string_view name, int depth, double x, double y,

@@ -52,9 +52,8 @@ uint32_t PlayerHost::random(uint32_t n) {
 }
 
 DisplayObject* PlayerHost::level(int n) {
-    // Only the movie itself: loading movies into other levels is not supported.
-    if (n != 0 || !player_.root()) return nullptr;
-    return &DisplayAdapter::of(*player_.root());
+    player::MovieClip* clip = player_.level(n);
+    return clip ? &DisplayAdapter::of(*clip) : nullptr;
 }
 
 void PlayerHost::stopDrag() { player_.stopDrag(); }
@@ -79,11 +78,7 @@ void PlayerHost::getUrl(std::string_view url, std::string_view target, int metho
                                                     : player::HttpMethod::None);
         return;
     }
-    std::string text = "loading \"";
-    text.append(url);
-    text += backends.networkingAllowed() ? "\" into the movie is not supported"
-                                         : "\" into the movie refused: networking is off";
-    backends.log().message(text);
+    loadIntoMovie(url, target, method, loadVariables);
 }
 
 void PlayerHost::fsCommand(std::string_view command, std::string_view args) {

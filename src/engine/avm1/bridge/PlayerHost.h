@@ -37,6 +37,16 @@ public:
     int lastKeyAscii() override;
     void scriptAborted(std::string_view reason) override;
 
+    // ---- loading (PlayerHostLoading.cpp) ----
+    bool loadMovie(std::string_view url, avm1::DisplayObject* target, int level, int method,
+                   std::string postData, ClipLoadListener listener) override;
+    void unloadMovie(avm1::DisplayObject* target, int level) override;
+    bool loadData(std::string_view url, avm1::DisplayObject* from, int method,
+                  std::string postData,
+                  std::function<void(bool ok, const std::string& data)> done) override;
+    // name=value&... pairs, unescaped ('+' is a space).
+    static std::vector<std::pair<std::string, std::string>> decodeVariables(std::string_view text);
+
     // ---- objects area ----
     Value capability(std::string_view name) override;
     bool viewSize(double& width, double& height) override;
@@ -53,6 +63,10 @@ public:
     bool readMovieFile(std::string_view url, std::vector<uint8_t>& out) override;
 
 private:
+    // ---- loading ----
+    void loadIntoMovie(std::string_view url, std::string_view target, int method, bool loadVariables);
+    std::string encodeVariables(Object* from);
+
     player::Player& player_;
     Avm1Engine& engine_;
     std::mt19937 random_;

@@ -90,6 +90,7 @@ void installBuiltins(Vm& vm) {
     installGeom(vm);
     installXml(vm);
     installPlayerObjects(vm);
+    installLoading(vm); // after the classes it adds loading to
     // text area
     installTextFormat(vm);
     installTextField(vm);
