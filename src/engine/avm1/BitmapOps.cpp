@@ -114,6 +114,15 @@ IRect intersect(const IRect& a, const IRect& b) {
 }
 
 void fillRect(BitmapPixels& b, IRect r, uint32_t argb) {
+    // A negative size reaches back from the corner.
+    if (r.w < 0) {
+        r.x += r.w;
+        r.w = -r.w;
+    }
+    if (r.h < 0) {
+        r.y += r.h;
+        r.h = -r.h;
+    }
     r = intersect(r, bounds(b));
     if (r.empty()) return;
     uint32_t v = storedColor(b, argb);

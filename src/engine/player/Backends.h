@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/player/AudioBackend.h"
+#include "engine/player/BitmapBackend.h"
 
 namespace yx::player {
 
@@ -54,12 +55,19 @@ public:
     bool networkingAllowed() const { return networking_; }
     void setNetworkingAllowed(bool allowed) { networking_ = allowed; }
 
+    // ---- bitmapdata area ----
+    // The drawing layer BitmapData decodes and draws with; nullptr puts the null one back.
+    BitmapBackend& bitmaps() { return bitmaps_ ? *bitmaps_ : nullBitmaps_; }
+    void setBitmaps(std::unique_ptr<BitmapBackend> bitmaps) { bitmaps_ = std::move(bitmaps); }
+
 private:
     std::unique_ptr<LogBackend> log_;
     std::unique_ptr<NavigationBackend> navigation_;
     AudioBackend* audio_ = nullptr;
     NullAudioBackend nullAudio_;
     bool networking_ = false;
+    std::unique_ptr<BitmapBackend> bitmaps_; // bitmapdata area
+    BitmapBackend nullBitmaps_;
 };
 
 } // namespace yx::player

@@ -12,6 +12,8 @@
 #include "engine/player/MovieClip.h"
 #include "engine/player/Player.h"
 #include "engine/render/Bitmap.h"
+#include "engine/render/BitmapBackendQt.h"
+#include "engine/player/ScriptBitmap.h"
 #include "engine/render/ColorTransform.h"
 #include "engine/render/Compositing.h"
 #include "engine/render/Filters.h"
@@ -352,6 +354,8 @@ void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
     case DisplayType::Bitmap:
         if (const QImage* image = c ? imageOf(*c) : nullptr)
             drawBitmap(*s.painter, *image, device(m, s), toRender(cx), ctx_.antialias);
+        else if (auto* sb = dynamic_cast<const player::ScriptBitmap*>(&obj)) // bitmapdata area
+            drawScriptBitmap(*s.painter, *sb, device(m, s), toRender(cx), ctx_.antialias);
         return;
     case DisplayType::EditText: {
         const auto* field = obj.asEditText();
@@ -434,6 +438,21 @@ void renderStage(const player::Player& player, QPainter& painter, const QRect& v
     cache->key = key;
     cache->image = std::move(image);
     cache->valid = true;
+}
+
+// ---- bitmapdata area ----
+void renderObjectInto(const player::Player& player, const player::DisplayObject& obj, QImage& target,
+                      const QTransform& toTarget, const player::ColorTransform& cx) {
+    StageCache cache;
+    const QTransform twipsToTarget = QTransform::fromScale(1 / 20.0, 1 / 20.0) * toTarget;
+    const double scale = std::sqrt(std::abs(toTarget.determinant()));
+    StageWalk walk(player, twipsToTarget, scale > 0 ? scale : 1, cache);
+    QPainter p(&target);
+    Surface s{&target, &p, QPoint(0, 0), true};
+    if (obj.type() == DisplayType::MovieClip || obj.type() == DisplayType::Button)
+        walk.drawList(childrenOf(obj), player::Matrix(), cx, s);
+    else
+        walk.drawList({&obj}, obj.matrix().inverted(), cx, s);
 }
 
 } // namespace yx::render

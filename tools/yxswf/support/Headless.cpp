@@ -15,6 +15,7 @@
 #include "engine/player/LoadService.h"
 #include "engine/player/ScriptEngine.h"
 #include "engine/render/StageRenderer.h"
+#include "engine/render/BitmapBackendQt.h"
 
 namespace yxswf {
 
@@ -46,6 +47,7 @@ std::unique_ptr<Headless> Headless::open(const std::string& path, std::string& e
     h->player.backends().setLog(std::move(trace));
     h->player.backends().setNavigation(std::move(nav));
     h->player.backends().setAudio(&h->audio);
+    h->player.backends().setBitmaps(std::make_unique<yx::render::QtBitmapBackend>(h->player));
     h->player.setScriptEngine(makeScriptEngine(h->player));
     // Movies load from their own folder; http(s)://host/path reads <folder>/host/path.
     const QFileInfo info(QString::fromStdString(path));

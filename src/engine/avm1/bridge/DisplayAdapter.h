@@ -84,6 +84,9 @@ public:
     bool lockRoot() const override { return obj_.lockRoot(); }
     void setLockRoot(bool on) override { obj_.setLockRoot(on); }
     bool showsImage() const override;
+    // ---- bitmapdata area (BitmapBridge.cpp) ----
+    avm1::DisplayObject* attachBitmap(std::shared_ptr<player::BitmapPixels> pixels, int depth,
+                                      bool snapping, bool smoothing) override;
     // text area (TextFieldAdapter.cpp)
     TextFieldAccess* textField() override;
     avm1::DisplayObject* createTextField(std::string_view name, int depth, double x, double y,

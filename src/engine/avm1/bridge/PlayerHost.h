@@ -61,6 +61,9 @@ public:
     void applySoundTransform(DisplayObject* owner, const ScriptSoundTransform& t) override;
     bool registerMp3(uint32_t id, const std::vector<uint8_t>& bytes) override;
     bool readMovieFile(std::string_view url, std::vector<uint8_t>& out) override;
+    // ---- bitmapdata area (BitmapBridge.cpp) ----
+    std::shared_ptr<player::BitmapPixels> exportedBitmap(std::string_view name) override;
+    void drawIntoBitmap(player::BitmapPixels& target, const BitmapDrawRequest& request) override;
 
 private:
     // ---- loading ----

@@ -431,6 +431,19 @@ Value bdDraw(NativeCall& c) {
     return 0;
 }
 
+// MovieClip.attachBitmap(bitmap, depth, pixelSnapping, smoothing)
+Value mcAttachBitmap(NativeCall& c) {
+    Vm& vm = c.vm;
+    Object* self = c.thisObject();
+    DisplayObject* d = self ? vm.displayOf(vm.liveClip(self)) : nullptr;
+    BitmapDataNative* n = nativeOf(c.args[0]);
+    if (!d || !n || !n->pixels || c.args.size() < 2) return Value();
+    std::string snapping = c.args.size() > 2 ? vm.toString(c.args[2]) : "auto";
+    bool smoothing = c.args.size() > 3 && vm.toBool(c.args[3]);
+    d->attachBitmap(n->pixels, vm.toInteger(c.args[1]), snapping != "never", smoothing);
+    return Value();
+}
+
 } // namespace
 
 std::shared_ptr<player::BitmapPixels> bitmapPixelsOf(const Value& v) {
@@ -479,6 +492,8 @@ void installBitmapData(Vm& vm) {
         {"dispose", bdDispose},
     };
     for (auto& m : methods) vm.defineMethod(proto, m.name, m.fn, 0, h);
+    if (vm.movieClipProto)
+        vm.defineMethod(vm.movieClipProto, "attachBitmap", mcAttachBitmap, 0, Attr::Hidden | Attr::OnlySwf8);
 }
 
 } // namespace yx::avm1
