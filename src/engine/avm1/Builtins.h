@@ -31,9 +31,14 @@ void installSound(Vm& vm);
 // Fires onSoundComplete (and finishes loads) for Sound objects; the host calls it each frame.
 void pollSoundObjects(Vm& vm);
 void installFileReference(Vm& vm);
+// An id for a one-shot timer the player itself queues (a dialog's answer, a message): below
+// zero, clear of setInterval's ids, and rising so such timers run in the order queued.
+int deferredTimerId(Vm& vm);
 void installContextMenu(Vm& vm);
 void installLocalConnection(Vm& vm);
 void installExternalInterface(Vm& vm);
+// After every class it numbers.
+void installAsNative(Vm& vm);
 // AsBroadcaster.initialize(o) from C++.
 void makeBroadcaster(Vm& vm, Object* o);
 

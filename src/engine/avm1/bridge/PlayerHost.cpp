@@ -9,6 +9,7 @@
 #include "engine/avm1/bridge/Avm1Engine.h"
 #include "engine/avm1/bridge/DisplayAdapter.h"
 #include "engine/player/Backends.h"
+#include "engine/player/LoadService.h"
 #include "engine/player/MovieClip.h"
 #include "engine/player/Player.h"
 #include "engine/player/Runtime.h"
@@ -191,25 +192,12 @@ bool PlayerHost::registerMp3(uint32_t id, const std::vector<uint8_t>& bytes) {
 }
 
 bool PlayerHost::readMovieFile(std::string_view url, std::vector<uint8_t>& out) {
-    // Only files beside the movie (or below its folder): no network, no absolute paths.
-    std::string u(url);
-    if (u.empty() || u.find("://") != std::string::npos || u[0] == '/' || u[0] == '\\' ||
-        u.find("..") != std::string::npos)
-        return false;
-    std::string base = player_.url();
-    if (base.rfind("file://", 0) == 0) base = base.substr(7);
-    size_t slash = base.find_last_of('/');
-    std::string path = (slash == std::string::npos ? std::string() : base.substr(0, slash + 1)) + u;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out.clear();
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        out.insert(out.end(), buf, buf + n);
-        if (out.size() > (256u << 20)) break; // no sound file is this large
-    }
-    std::fclose(f);
+    // Through the player's load backend, which decides what a movie may read.
+    if (url.empty()) return false;
+    player::LoadResult r = player_.loadService().backend().fetch(url, player_.url(),
+                                                                 player::HttpMethod::None, {});
+    if (!r.ok) return false;
+    out = std::move(r.bytes);
     return true;
 }
 

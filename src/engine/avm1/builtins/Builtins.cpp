@@ -101,6 +101,7 @@ void installBuiltins(Vm& vm) {
     installContextMenu(vm);
     installLocalConnection(vm);
     installExternalInterface(vm);
+    installAsNative(vm); // objects area: numbers the built-ins above
 }
 
 } // namespace yx::avm1

@@ -4,14 +4,23 @@
 #include "engine/avm1/Builtins.h"
 #include "engine/avm1/Convert.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace yx::avm1 {
+
+int deferredTimerId(Vm& vm) {
+    int id = -(1 << 30);
+    auto it = vm.timers.lower_bound(0);
+    if (it != vm.timers.begin()) id = std::max(id, std::prev(it)->first + 1);
+    return id;
+}
 
 namespace {
 
 // Runs obj.broadcastMessage(event, obj) on the next timer pass, as a dialog's answer comes.
 void answerLater(Vm& vm, Object* obj, const char* event) {
-    // Ids below zero stay clear of the ones setInterval hands to scripts.
-    int id = (vm.timers.empty() || vm.timers.begin()->first > 0) ? -1 : vm.timers.begin()->first - 1;
+    const int id = deferredTimerId(vm);
     Vm::Timer t;
     t.id = id;
     t.interval = 0;

@@ -96,7 +96,7 @@ Value lcSend(NativeCall& c) {
     if (colon != std::string::npos) key = foldCase(name);
     else key = fullName(kDomain, name);
     Vm::Timer t;
-    t.id = (vm.timers.empty() || vm.timers.begin()->first > 0) ? -1 : vm.timers.begin()->first - 1;
+    t.id = deferredTimerId(vm);
     t.interval = 0;
     t.due = vm.host().timerMs();
     t.repeat = false;
