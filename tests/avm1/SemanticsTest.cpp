@@ -284,3 +284,83 @@ TEST(RegisterClass, NamesFollowTheCaseRuleOfTheVersion) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Variables, DottedPathMissingAtTheEndTriesTheNextScope) {
+    StubHost host(10);
+    Asm a;
+    // _global.a = {b: {c: "global"}}; a = {b: {}} on the timeline
+    a.push("_global").op(Op::GetVariable).push({"a", "b", "c", "global", 1}).op(Op::InitObject);
+    a.push(1).op(Op::InitObject).op(Op::SetMember);
+    a.push({"a", "b", 0}).op(Op::InitObject).push(1).op(Op::InitObject).op(Op::SetVariable);
+    a.push("a.b.c").op(Op::GetVariable).op(Op::Trace);
+    // Present on the timeline: the timeline wins.
+    a.push("a").op(Op::GetVariable).push("b").op(Op::GetMember).push({"c", "local"}).op(Op::SetMember);
+    a.push("a.b.c").op(Op::GetVariable).op(Op::Trace);
+    // Neither has it.
+    a.push("a.b.zz").op(Op::GetVariable).op(Op::Trace);
+    EXPECT_TRUE(runOn(host, a, 7));
+    EXPECT_EQ(host.output, "global\nlocal\nundefined\n");
+}
+
+TEST(Variables, Delete2SplitsAtTheLastSeparatorAndWarnsOnPrimitiveTargets) {
+    StubHost host(10);
+    Asm a;
+    // o = {c: {f: 1}, t: "str", n: null}
+    a.push({"o", "c", "f", 1, 1}).op(Op::InitObject).push({"t", "str", "n", Null{}, 3}).op(Op::InitObject);
+    a.op(Op::SetVariable);
+    a.push("o:c.f").op(Op::Delete2).op(Op::Trace);
+    a.push("o").op(Op::GetVariable).push("c").op(Op::GetMember).push("f").op(Op::GetMember).op(Op::Trace);
+    a.push("o.t.y").op(Op::Delete2).op(Op::Trace);
+    a.push("o.n.y").op(Op::Delete2).op(Op::Trace);
+    EXPECT_TRUE(runOn(host, a, 7));
+    EXPECT_EQ(host.output, "true\nundefined\n"
+                           "Parameters of primitive types are no longer coerced into the required type - "
+                           "Object.\nfalse\nfalse\n");
+}
+
+// ASSetPropFlags names: null is every property, undefined the name "undefined", a
+// non-array object its string form.
+struct PropFlagsCase {
+    const char* name;
+    std::function<void(Asm&)> names;
+    const char* expected; // for..in over {a, b, undefined} after hiding the names
+};
+
+class PropFlagsNames : public ::testing::TestWithParam<PropFlagsCase> {};
+
+TEST_P(PropFlagsNames, HidesTheNamedProperties) {
+    StubHost host(10);
+    Asm b;
+    b.push({"o", "a", 1, "b", 2, "undefined", 3, 3}).op(Op::InitObject).op(Op::SetVariable);
+    // ASSetPropFlags(o, names, 1, 0): arguments are pushed last to first.
+    b.push({0, 1});
+    GetParam().names(b);
+    b.push("o").op(Op::GetVariable).push({4, "ASSetPropFlags"}).op(Op::CallFunction).op(Op::Pop);
+    // The names for..in still sees.
+    b.push("o").op(Op::GetVariable).op(Op::Enumerate2);
+    b.label("loop").op(Op::PushDuplicate).push(Null{}).op(Op::Equals2).ifTrue("done");
+    b.op(Op::Trace).jump("loop");
+    b.label("done").op(Op::Pop);
+    EXPECT_TRUE(runOn(host, b, 7));
+    EXPECT_EQ(host.output, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Semantics, PropFlagsNames,
+    ::testing::Values(
+        PropFlagsCase{"Null", [](Asm& a) { a.push(Null{}); }, ""},
+        PropFlagsCase{"Undefined", [](Asm& a) { a.push(Undef{}); }, "a\nb\n"},
+        PropFlagsCase{"CommaString", [](Asm& a) { a.push("a,b"); }, "undefined\n"},
+        PropFlagsCase{"ArrayOfNames", [](Asm& a) { a.push({"b", 1}).op(Op::InitArray); }, "a\nundefined\n"},
+        // An object that is not an array is read through its toString.
+        PropFlagsCase{"ObjectByString",
+                      [](Asm& a) {
+                          a.defineFunction("", {}, [](Asm& f) { f.push("a").op(Op::Return); });
+                          a.push({"toString"}).op(Op::StackSwap).push(1).op(Op::InitObject);
+                      },
+                      "b\nundefined\n"}),
+    [](const ::testing::TestParamInfo<PropFlagsCase>& i) { return std::string(i.param.name); });
+
+} // namespace

@@ -135,6 +135,28 @@ Object* Vm::resolveTargetFrom(std::string_view path, Object* start, bool useScop
     return walk(start, 0, true);
 }
 
+// The object holding `last` at the end of the dotted `prefix`, trying each scope that has
+// the prefix's first name (nullptr: none).
+static Object* findDottedInScopes(Vm& vm, std::string_view prefix, std::string_view last) {
+    Frame* frame = vm.frame();
+    if (!frame) return nullptr;
+    const bool cs = vm.caseSensitive();
+    const size_t dot = prefix.find('.');
+    const std::string_view first = prefix.substr(0, dot);
+    if (first.empty() || nameIs(first, "_root", cs) || nameIs(first, "_global", cs) ||
+        nameIs(first, "this", cs) || levelNumber(first, cs) >= 0 || first == "..")
+        return nullptr;
+    for (Scope* sc = frame->scope; sc; sc = sc->parent) {
+        Object* o = sc->obj;
+        if (sc->kind == ScopeKind::Target && frame->target != frame->baseTarget) o = frame->target;
+        if (!o || !vm.hasProperty(o, first)) continue;
+        Object* t = vm.getMember(o, first).asObject();
+        if (t && dot != std::string_view::npos) t = vm.resolveTargetFrom(prefix.substr(dot + 1), t, false);
+        if (t && vm.hasProperty(t, last)) return t;
+    }
+    return nullptr;
+}
+
 Value Vm::getVariable(std::string_view name) {
     Object* holder = nullptr;
     return getVariable(name, holder);
@@ -156,9 +178,19 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
             // ".x" is not a path; look it up as is below.
         } else {
             Object* t = resolveTarget(name.substr(0, split));
+            const std::string_view last = name.substr(split + 1);
+            if (colon == std::string_view::npos && name.find('/') == std::string_view::npos &&
+                (!t || !hasProperty(t, last))) {
+                // A dotted path whose end is missing where its start was found is tried
+                // again from the next scope that has its start.
+                if (Object* o = findDottedInScopes(*this, name.substr(0, split), last)) {
+                    holder = o;
+                    return getMember(o, last);
+                }
+            }
             if (!t) return Value();
             holder = t;
-            return getMember(t, name.substr(split + 1));
+            return getMember(t, last);
         }
     }
     // In functions `this` is a local of the activation (absent when preloaded into a
@@ -273,11 +305,20 @@ void Vm::defineLocal(std::string_view name, const Value& v) {
 
 bool Vm::deleteVariable(std::string_view name) {
     if (isPath(name)) {
-        size_t colon = name.rfind(':');
-        size_t split = colon != std::string_view::npos ? colon : name.find_last_of("./");
+        // The last separator of any kind ends the target ("o:c.f" deletes f of o.c).
+        size_t split = name.find_last_of(":./");
         if (split != std::string_view::npos && split > 0) {
             Object* t = resolveTarget(name.substr(0, split));
-            return t && deleteMember(t, name.substr(split + 1));
+            if (!t) {
+                // A target that is a primitive value is not made an object: the debug
+                // player says so.
+                const Value v = getVariable(name.substr(0, split));
+                if (v.isString() || v.isNumber() || v.isBool())
+                    host_.trace("Parameters of primitive types are no longer coerced into the "
+                                "required type - Object.");
+                return false;
+            }
+            return deleteMember(t, name.substr(split + 1));
         }
     }
     for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {

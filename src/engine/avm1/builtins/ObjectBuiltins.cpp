@@ -138,15 +138,17 @@ Value asSetPropFlags(NativeCall& c) {
     if (!o) return Value();
     Vm& vm = c.vm;
     const Value& which = c.args[1];
+    // The flags are converted before the names (valueOf, then toString, run in that order).
     uint32_t set = static_cast<uint32_t>(vm.toInt32(c.args[2]));
     uint32_t clear = c.args.size() > 3 ? static_cast<uint32_t>(vm.toInt32(c.args[3])) : 0;
     auto apply = [&](uint32_t& attrs) { attrs = (attrs & ~clear) | set; };
-    if (which.isNull() || (which.isUndefined() && c.args.size() > 1)) {
+    // null means every property; undefined is the name "undefined".
+    if (which.isNull()) {
         for (auto& p : o->properties()) apply(p.attrs);
         return Value();
     }
     std::vector<std::string> names;
-    if (Object* list = which.asObject()) {
+    if (Object* list = which.asObject(); list && list->kind() == ObjectKind::Array) {
         for (auto& v : arrayItems(vm, list)) names.push_back(vm.toString(v));
     } else {
         std::string s = vm.toString(which);
