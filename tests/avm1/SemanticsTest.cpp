@@ -364,3 +364,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PropFlagsCase>& i) { return std::string(i.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST(Functions, FunctionCalledWithoutNewReturnsItsArgument) {
+    StubHost host(10);
+    Asm a;
+    a.push({5, 1, "Function"}).op(Op::CallFunction).op(Op::Trace);
+    a.push({"x", "y", 2, "Function"}).op(Op::CallFunction).op(Op::Trace);
+    // With no argument: an object with no prototype.
+    a.push({0, "Function"}).op(Op::CallFunction).op(Op::PushDuplicate).op(Op::TypeOf).op(Op::Trace);
+    a.push("__proto__").op(Op::GetMember).op(Op::TypeOf).op(Op::Trace);
+    EXPECT_TRUE(runOn(host, a, 8));
+    EXPECT_EQ(host.output, "5\ny\nobject\nundefined\n");
+}
+
+TEST(Functions, AsNewTellsWhetherTheRunningFunctionWasCalledByNew) {
+    StubHost host(10);
+    Asm a;
+    a.push({"asnew", 0, 2, 2, "ASnative"}).op(Op::CallFunction).op(Op::SetVariable);
+    // f() { trace(asnew()); trace(asnew.call(null)); g(); } with g() { trace(asnew()); }
+    a.defineFunction("g", {}, [](Asm& b) { b.push({0, "asnew"}).op(Op::CallFunction).op(Op::Trace); });
+    a.defineFunction("f", {}, [](Asm& b) {
+        b.push({0, "asnew"}).op(Op::CallFunction).op(Op::Trace);
+        b.push({Null{}, 1, "asnew"}).op(Op::GetVariable).push("call").op(Op::CallMethod).op(Op::Trace);
+        b.push({0, "g"}).op(Op::CallFunction).op(Op::Pop);
+    });
+    a.push({0, "f"}).op(Op::CallFunction).op(Op::Pop);
+    a.push({0, "f"}).op(Op::NewObject).op(Op::Pop);
+    a.push({0, "asnew"}).op(Op::CallFunction).op(Op::Trace);
+    EXPECT_TRUE(runOn(host, a, 8));
+    EXPECT_EQ(host.output, "false\nfalse\nfalse\ntrue\ntrue\nfalse\nfalse\n");
+}
+
+} // namespace

@@ -70,6 +70,7 @@ struct Frame {
     int version = 10;
     bool returned = false;
     Value result;
+    bool constructing = false; // a function run by new (or as a class constructor)
 };
 
 // Thrown inside the machine only; caught at the public entry points.

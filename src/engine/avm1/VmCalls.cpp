@@ -207,7 +207,7 @@ Value Vm::invoke(Function* fn, const Value& thisv, Args args, Object* superHolde
             }
         }
     }
-    (void)construct;
+    f.constructing = construct;
     if (!fn->code) return Value();
     execute(f, fn->start, fn->end);
     return f.result;

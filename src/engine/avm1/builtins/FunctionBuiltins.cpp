@@ -14,6 +14,13 @@ Value functionConstruct(NativeCall& c) {
     return f;
 }
 
+// Function(...) called without new hands back its first argument, or with none an object
+// with no prototype at all.
+Value functionAsFunction(NativeCall& c) {
+    if (!c.args.empty()) return c.args[0];
+    return c.vm.make<Object>(nullptr);
+}
+
 Value noop(NativeCall&) { return Value(); }
 
 Value functionCall(NativeCall& c) {
@@ -39,6 +46,7 @@ void installFunction(Vm& vm) {
     Object* proto = vm.functionProto;
     auto* ctor = vm.make<Function>(proto);
     ctor->nativeConstruct = functionConstruct;
+    ctor->native = functionAsFunction;
     ctor->defineOwn("prototype", proto, Attr::Hidden);
     proto->defineOwn("constructor", ctor, Attr::DontEnum);
     vm.global->defineOwn("Function", ctor, Attr::DontEnum);

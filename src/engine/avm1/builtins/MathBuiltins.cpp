@@ -1,5 +1,6 @@
 // Math: functions and constants.
 #include "engine/avm1/Builtins.h"
+#include "engine/avm1/Vm.h"
 
 #include <cmath>
 #include <iterator>
@@ -84,12 +85,20 @@ Value missingMathFn(NativeCall& c) {
     return NAN;
 }
 
+// ASnative(2, 0): whether the script function running now was called by new. Natives
+// run in their caller's frame, so call, apply and getters see that function.
+Value asNew(NativeCall& c) {
+    Frame* f = c.vm.frame();
+    return f != nullptr && f->constructing;
+}
+
 // ASnative(family, index) hands out the player's native functions by number. Math is
 // family 200, numbered in the player's order.
 Value asNative(NativeCall& c) {
     if (c.args.size() < 2) return Value();
     const int family = c.vm.toInteger(c.args[0]);
     const int index = c.vm.toInteger(c.args[1]);
+    if (family == 2 && index == 0) return c.vm.newNative(asNew);
     if (family != 200 || index < 0) return Value();
     struct Entry {
         NativeFn fn;
