@@ -398,3 +398,45 @@ TEST(Functions, AsNewTellsWhetherTheRunningFunctionWasCalledByNew) {
 }
 
 } // namespace
+
+namespace {
+
+// Before SWF 7 names match without case, the title-case digraphs included.
+TEST(CaseFolding, DigraphsInAllThreeCasesMatchBeforeSwf7) {
+    for (int version : {6, 7}) {
+        StubHost host(version);
+        Asm a;
+        a.push({"o", 0}).op(Op::InitObject).op(Op::SetVariable);
+        setMember(a, "o", "\u01C4x", 1); // DŽ
+        traceMember(a, "o", "\u01C5x");  // Dž
+        traceMember(a, "o", "\u01C6x");  // dž
+        setMember(a, "o", "\u01F1", 2);  // DZ
+        traceMember(a, "o", "\u01F2");   // Dz
+        traceMember(a, "o", "\u01C7");   // LJ is another letter
+        EXPECT_TRUE(runOn(host, a, version));
+        EXPECT_EQ(host.output, version < 7 ? "1\n1\n2\nundefined\n" : "undefined\nundefined\nundefined\nundefined\n")
+            << version;
+    }
+}
+
+TEST(Super, AMovieClipAsPrototypeGivesSuperNothingToCall) {
+    StubHost host(10);
+    Asm a;
+    // MovieClip.prototype.m = function() { trace("clip m") }
+    a.push("MovieClip").op(Op::GetVariable).push("prototype").op(Op::GetMember).push("m");
+    a.defineFunction("", {}, [](Asm& b) { b.trace("clip m"); });
+    a.op(Op::SetMember);
+    // o = {}; o.__proto__ = _root; o.m = function() { trace(super.m()); }
+    newObject(a, "o");
+    a.push("o").op(Op::GetVariable).push({"__proto__", "_root"}).op(Op::GetVariable).op(Op::SetMember);
+    a.push("o").op(Op::GetVariable).push("m");
+    a.defineFunction("", {}, [](Asm& b) {
+        b.push({0, "super"}).op(Op::GetVariable).push("m").op(Op::CallMethod).op(Op::Trace);
+    });
+    a.op(Op::SetMember);
+    a.push({0, "o"}).op(Op::GetVariable).push("m").op(Op::CallMethod).op(Op::Pop);
+    EXPECT_TRUE(runOn(host, a, 7));
+    EXPECT_EQ(host.output, "undefined\n");
+}
+
+} // namespace

@@ -397,6 +397,9 @@ char16_t foldUnit(char16_t c) {
         if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
         return (c & 1) ? c : static_cast<char16_t>(c + 1);
     }
+    // The digraphs DŽ/Dž/dž, LJ/Lj/lj, NJ/Nj/nj and DZ/Dz/dz: capital and title case fold to small.
+    if (c >= 0x1C4 && c <= 0x1CC) return static_cast<char16_t>(0x1C6 + (c - 0x1C4) / 3 * 3);
+    if (c >= 0x1F1 && c <= 0x1F3) return 0x1F3;
     if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return static_cast<char16_t>(c + 32);
     if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
     if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);

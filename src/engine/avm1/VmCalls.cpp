@@ -53,6 +53,8 @@ Value Vm::callMethod(const Value& objv0, std::string_view name, Args args) {
     if (obj && obj->kind() == ObjectKind::Super) {
         auto* s = static_cast<SuperObject*>(obj);
         Object* start = s->lookupStart();
+        // A movie clip standing in as a prototype gives super nothing to call.
+        if (Object* holder = s->currentHolder(); holder && displayOf(holder)) return Value();
         if (name.empty()) {
             // super(...) runs the parent class constructor on this object.
             Object* holder = s->currentHolder();
