@@ -98,7 +98,8 @@ std::string FolderLoadBackend::resolve(std::string_view url, std::string_view ba
         std::string host(rest.substr(0, rest.find('/')));
         std::string path = rest.find('/') == std::string_view::npos ? "" : std::string(rest.substr(rest.find('/') + 1));
         if (host.empty() || host.find(':') != std::string::npos) return {};
-        return inside(root, root / host / percentDecode(path, false));
+        // A host's files stay in its own folder.
+        return inside(root / host, root / host / percentDecode(path, false));
     }
     if (startsWithFolded(u, "file://")) {
         std::string path = percentDecode(u.substr(7), false);

@@ -175,9 +175,10 @@ void Player::rewind() { gotoFrame(0); }
 void Player::advanceFrame() {
     d->ensureRoot();
     if (!d->root) return;
-    d->loads->serve();
-    if (!d->root) return;
     d->runFrame();
+    // Loads asked for during the frame are served after it; what they bring runs from the
+    // next frame on.
+    d->loads->serve();
 }
 
 void Player::advanceTime(double elapsedMs) {
