@@ -440,3 +440,45 @@ TEST(Super, AMovieClipAsPrototypeGivesSuperNothingToCall) {
 }
 
 } // namespace
+
+namespace {
+
+// String methods: positions wrap as 32-bit integers, and a call with no argument at all
+// answers undefined where the player did.
+struct StringCase {
+    const char* call; // for the failure message
+    std::vector<PushItem> args;
+    const char* method;
+    const char* expected;
+};
+
+class StringArgs : public ::testing::TestWithParam<StringCase> {};
+
+TEST_P(StringArgs, Result) {
+    const StringCase& c = GetParam();
+    StubHost host(10);
+    Asm a;
+    for (auto it = c.args.rbegin(); it != c.args.rend(); ++it) a.push(*it);
+    a.push({static_cast<int>(c.args.size()), "Hello test test"}).push(c.method).op(Op::CallMethod);
+    a.op(Op::Trace);
+    EXPECT_TRUE(runOn(host, a, 8));
+    EXPECT_EQ(host.output, std::string(c.expected) + "\n") << c.call;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Semantics, StringArgs,
+    ::testing::Values(StringCase{"charAt(2^32+1)", {4294967297.0}, "charAt", "e"},
+                      StringCase{"indexOf('test', 2^32+7)", {"test", 4294967303.0}, "indexOf", "11"},
+                      StringCase{"indexOf()", {}, "indexOf", "undefined"},
+                      StringCase{"lastIndexOf('test', undefined)", {"test", Undef{}}, "lastIndexOf", "11"},
+                      StringCase{"lastIndexOf('test', null)", {"test", Null{}}, "lastIndexOf", "-1"},
+                      StringCase{"lastIndexOf()", {}, "lastIndexOf", "undefined"},
+                      StringCase{"slice(2^32, 2^32+2)", {4294967296.0, 4294967298.0}, "slice", "He"},
+                      StringCase{"slice()", {}, "slice", "undefined"},
+                      StringCase{"substr()", {}, "substr", "undefined"},
+                      StringCase{"substring()", {}, "substring", "undefined"},
+                      StringCase{"split(' ', -1)", {" ", -1}, "split", ""},
+                      StringCase{"split(undefined, 0)", {Undef{}, 0}, "split", "Hello test test"},
+                      StringCase{"split(' ', 2)", {" ", 2}, "split", "Hello,test"}));
+
+} // namespace

@@ -26,7 +26,8 @@ Value stringToString(NativeCall& c) {
     return c.vm.toString(c.thisv);
 }
 
-int toInt(Vm& vm, const Value& v) { return vm.toInteger(v); }
+// Positions and counts wrap as 32-bit integers (2^32 + 1 is 1).
+int toInt(Vm& vm, const Value& v) { return vm.toInt32(v); }
 
 Value charAt(NativeCall& c) {
     std::u16string s = toUtf16(thisString(c));
@@ -48,7 +49,9 @@ Value concat(NativeCall& c) {
     return s;
 }
 
+// indexOf, lastIndexOf, slice and substr called with no argument at all answer undefined.
 Value indexOf(NativeCall& c) {
+    if (c.args.empty()) return Value();
     std::u16string s = toUtf16(thisString(c));
     std::u16string needle = toUtf16(c.vm.toString(c.args[0]));
     int start = c.args.size() > 1 ? toInt(c.vm, c.args[1]) : 0;
@@ -59,10 +62,11 @@ Value indexOf(NativeCall& c) {
 }
 
 Value lastIndexOf(NativeCall& c) {
+    if (c.args.empty()) return Value();
     std::u16string s = toUtf16(thisString(c));
     std::u16string needle = toUtf16(c.vm.toString(c.args[0]));
     size_t start = std::u16string::npos;
-    if (c.args.size() > 1) {
+    if (c.args.size() > 1 && !c.args[1].isUndefined()) {
         int st = toInt(c.vm, c.args[1]);
         if (st < 0) return -1.0;
         start = static_cast<size_t>(st);
@@ -72,6 +76,7 @@ Value lastIndexOf(NativeCall& c) {
 }
 
 Value slice(NativeCall& c) {
+    if (c.args.empty()) return Value();
     std::u16string s = toUtf16(thisString(c));
     int64_t len = static_cast<int64_t>(s.size());
     auto rel = [&](const Value& v, int64_t dflt) {
@@ -86,6 +91,7 @@ Value slice(NativeCall& c) {
 }
 
 Value substring(NativeCall& c) {
+    if (c.args.empty()) return Value();
     std::u16string s = toUtf16(thisString(c));
     int64_t len = static_cast<int64_t>(s.size());
     auto clamp = [&](const Value& v, int64_t dflt) {
@@ -99,6 +105,7 @@ Value substring(NativeCall& c) {
 }
 
 Value substr(NativeCall& c) {
+    if (c.args.empty()) return Value();
     std::u16string s = toUtf16(thisString(c));
     int64_t len = static_cast<int64_t>(s.size());
     int64_t a = toInt(c.vm, c.args[0]);
@@ -122,20 +129,19 @@ Value split(NativeCall& c) {
     Vm& vm = c.vm;
     std::string str = thisString(c);
     std::vector<Value> parts;
-    int64_t limit = -1;
-    if (!c.args[1].isUndefined()) {
-        limit = vm.toInteger(c.args[1]);
-        if (limit < 0) limit = -1;
+    // No separator: the whole string, whatever the limit.
+    if (c.args[0].isUndefined()) {
+        parts.push_back(str);
+        return vm.newArray(parts);
     }
+    // A negative limit (as a 32-bit integer) keeps nothing.
+    int64_t limit = -1;
+    if (!c.args[1].isUndefined()) limit = std::max(0, vm.toInt32(c.args[1]));
     auto add = [&](std::string p) {
         if (limit >= 0 && static_cast<int64_t>(parts.size()) >= limit) return false;
         parts.push_back(std::move(p));
         return true;
     };
-    if (c.args[0].isUndefined()) {
-        add(str);
-        return vm.newArray(parts);
-    }
     std::string delim = vm.toString(c.args[0]);
     if (delim.empty()) {
         std::u16string s = toUtf16(str);
