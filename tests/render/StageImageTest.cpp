@@ -179,13 +179,15 @@ std::vector<uint8_t> encodeImage(const QImage& img, const char* format) {
 }
 
 // The movie's first frame drawn at its stage size on its background.
-QImage play(const std::vector<TagValue>& tags, int w, int h) {
+QImage play(const std::vector<TagValue>& tags, int w, int h,
+            yx::player::Quality quality = yx::player::Quality::High) {
     yx::testing::SwfWriter writer(10, {0, w * 20, 0, h * 20}, 24);
     writer.tag(SetBackgroundColor{{240, 240, 240, 255}});
     for (const auto& t : tags)
         writer.tag(t);
     writer.showFrame();
     yx::player::Player player;
+    player.setQuality(quality);
     player.load(writer.bytes());
     player.advanceFrame();
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -430,7 +432,7 @@ TEST(StageImage, MorphAtStartMiddleAndEnd) {
     expectImage(play(t, 170, 70), "morph");
 }
 
-TEST(StageImage, ClipLayersIncludingNested) {
+std::vector<TagValue> clipLayerMovie() {
     std::vector<TagValue> t;
     t.push_back(shape(1, {solid(kBlack)}, {}, circleRecords(25, 25, 22)));
     t.push_back(cellRect(2, gradient(FillType::LinearGradient, {{0, kRed}, {255, kBlue}}, kCell)));
@@ -452,7 +454,23 @@ TEST(StageImage, ClipLayersIncludingNested) {
     outer.clipDepth = 6;
     t.push_back(outer);
     t.push_back(place(6, 6, cell(1, 0)));
-    expectImage(play(t, 115, 60), "masks");
+    // Cell 2: the circle masks a bar in multiply mode, which takes a layer of its own.
+    mask = place(7, 1, cell(2, 0));
+    mask.clipDepth = 8;
+    t.push_back(mask);
+    PlaceObject multiplied = place(8, 3, cell(2, 0));
+    multiplied.blendMode = BlendMode::Multiply;
+    t.push_back(multiplied);
+    return t;
+}
+
+TEST(StageImage, ClipLayersIncludingNested) {
+    expectImage(play(clipLayerMovie(), 170, 60), "masks");
+}
+
+// Without anti-aliasing a mask keeps whole pixels, those whose centres its fills cover.
+TEST(StageImage, ClipLayersAtLowQuality) {
+    expectImage(play(clipLayerMovie(), 170, 60, yx::player::Quality::Low), "masks_low");
 }
 
 TEST(StageImage, ColourTransformsNested) {

@@ -61,7 +61,10 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
         width = 1.0;
     // Thin and shape-keeping cases stroke through the painter's transform (Qt's fast paths);
     // skewed or stretched ones stroke the mapped path so the width stays even.
-    const bool deviceSpace = !(hairline && context.antialias) && !isSimilarity(toDevice);
+    // Without anti-aliasing every stroke is outlined in device space and filled by pixel
+    // centres, like fills.
+    const bool deviceSpace =
+        !context.antialias || (!hairline && !isSimilarity(toDevice));
     QBrush brush;
     if (s.hasFill) {
         if (format::isBitmapFill(s.fill.type)) {
@@ -111,6 +114,15 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
         stroker.setCapStyle(Qt::FlatCap);
         painter.setTransform(QTransform::fromTranslate(-1.0 / 64, -1.0 / 64));
         painter.fillPath(stroker.createStroke(toDevice.map(stroke.path)), pen.brush());
+    } else if (!context.antialias) {
+        pen.setWidthF(width);
+        QPainterPathStroker stroker(pen);
+        const QPaintDevice* device = painter.device();
+        const QRect deviceRect = device ? QRect(0, 0, device->width(), device->height()) : QRect();
+        painter.setTransform(QTransform());
+        painter.fillPath(pixelCoverage(stroker.createStroke(toDevice.map(stroke.path)), QTransform(),
+                                       deviceRect),
+                         pen.brush());
     } else if (deviceSpace) {
         pen.setWidthF(width);
         painter.setTransform(QTransform());

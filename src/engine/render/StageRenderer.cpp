@@ -17,6 +17,7 @@
 #include "engine/render/ColorTransform.h"
 #include "engine/render/Compositing.h"
 #include "engine/render/Filters.h"
+#include "engine/render/PixelCoverage.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Shape.h"
 #include "engine/render/Text.h"
@@ -168,6 +169,8 @@ private:
     void drawMaskShape(const DisplayObject& mask, const player::Matrix& parentM, Surface& s);
     void drawMaskedGroup(const DisplayObject& mask, const std::vector<const DisplayObject*>& masked,
                          const player::Matrix& m, const player::ColorTransform& cx, Surface& s);
+    bool maskOutline(const DisplayObject& mask, const player::Matrix& parentM, const Surface& s,
+                     std::vector<QPainterPath>& out);
     QTransform device(const player::Matrix& m, const Surface& s) const {
         return toQt(m) * stageToDevice_ * QTransform::fromTranslate(-s.origin.x(), -s.origin.y());
     }
@@ -214,6 +217,44 @@ void StageWalk::drawList(const std::vector<const DisplayObject*>& list, const pl
     }
 }
 
+// True when drawing some object of the list takes a layer of its own (blend modes, filters,
+// script masks): such objects end and restart the surface's painter, losing its clip.
+bool anyLayered(const std::vector<const DisplayObject*>& list) {
+    for (const DisplayObject* obj : list) {
+        if (!obj->visible() || obj->isMaskFor()) continue;
+        if (needsLayer(obj->blendMode()) || !obj->filters().empty() || obj->maskObject()) return true;
+        if (anyLayered(childrenOf(*obj))) return true;
+    }
+    return false;
+}
+
+// The pixels a clip layer's fills cover, as outlines on the surface; false when the mask holds
+// something other than shapes (text, bitmaps), which only a mask layer can take.
+bool StageWalk::maskOutline(const DisplayObject& mask, const player::Matrix& parentM, const Surface& s,
+                            std::vector<QPainterPath>& out) {
+    const player::Matrix m = parentM * mask.matrix();
+    if (mask.type() == DisplayType::MovieClip || mask.type() == DisplayType::Button) {
+        for (const DisplayObject* child : childrenOf(mask))
+            if (child->clipDepth() == 0 && !maskOutline(*child, m, s, out)) return false;
+        return true;
+    }
+    const Character* c = mask.character();
+    const CompiledShape* shape = nullptr;
+    if (mask.type() == DisplayType::Shape) {
+        if (auto* def = c ? c->as<format::DefineShape>() : nullptr) shape = &shapeOf(*c, *def);
+    } else if (mask.type() == DisplayType::MorphShape) {
+        if (auto* def = c ? c->as<format::DefineMorphShape>() : nullptr) shape = &morphOf(*c, *def, mask.ratio());
+    } else {
+        return false;
+    }
+    if (!shape) return true; // nothing to take
+    const QTransform t = device(m, s);
+    for (const ShapeLayer& layer : shape->layers)
+        for (const ShapeFill& fill : layer.fills)
+            out.push_back(pixelCoverage(fill.path, t, s.image->rect()));
+    return true;
+}
+
 void StageWalk::drawMaskedGroup(const DisplayObject& mask,
                                 const std::vector<const DisplayObject*>& masked,
                                 const player::Matrix& m, const player::ColorTransform& cx,
@@ -222,6 +263,23 @@ void StageWalk::drawMaskedGroup(const DisplayObject& mask,
     QRect area = deviceBounds(mask, m * mask.matrix())
                      .intersected(QRect(s.origin, s.image->size()));
     if (area.isEmpty()) return;
+    // Without anti-aliasing the mask is whole pixels: it clips the surface's painter and the
+    // masked objects are drawn straight onto the surface (two screen-sized layers and their
+    // compositing cost more than the drawing itself). Qt clips aliased, so anti-aliased masks
+    // still take layers.
+    std::vector<QPainterPath> outlines;
+    if (!ctx_.antialias && !anyLayered(masked) && maskOutline(mask, m, s, outlines)) {
+        if (outlines.empty()) return; // a mask without fills shows nothing
+        QPainterPath clip = outlines.front();
+        for (size_t i = 1; i < outlines.size(); ++i) clip.addPath(outlines[i]);
+        s.painter->save();
+        s.painter->resetTransform();
+        s.painter->setRenderHint(QPainter::Antialiasing, false);
+        s.painter->setClipPath(clip, Qt::IntersectClip);
+        drawList(masked, m, cx, s);
+        s.painter->restore();
+        return;
+    }
     QImage content = newLayer(area.size());
     QImage maskImage = newLayer(area.size());
     {
@@ -361,8 +419,29 @@ void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
         const auto* field = obj.asEditText();
         format::DefineEditText def = field->def();
         def.html = field->html();
+        // text area: what scripts changed about the field
+        const player::EditTextSettings& set = field->settings();
+        def.wordWrap = set.wordWrap;
+        def.multiline = set.multiline;
+        def.password = set.password;
+        const player::Bounds box = field->localBounds();
+        def.bounds = {int32_t(box.xMin), int32_t(box.xMax), int32_t(box.yMin), int32_t(box.yMax)};
+        auto rgb = [](uint32_t c) {
+            return format::RGBA{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
+        };
+        const player::TextFormat first = field->content().formatAt(0, field->newTextFormat());
+        if (first.color) {
+            def.hasTextColor = true;
+            def.textColor = rgb(*first.color);
+        }
+        FieldLook look;
+        look.border = set.border;
+        look.background = set.background;
+        look.borderColor = rgb(set.borderColor);
+        look.backgroundColor = rgb(set.backgroundColor);
         const std::string& text = field->html() ? field->htmlText() : field->text();
-        drawEditText(*s.painter, def, QString::fromStdString(text), device(m, s), toRender(cx), ctx_);
+        drawEditText(*s.painter, def, QString::fromStdString(text), device(m, s), toRender(cx),
+                     ctx_, look);
         return;
     }
     }
