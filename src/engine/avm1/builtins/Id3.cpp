@@ -90,8 +90,19 @@ bool readId3(const std::vector<uint8_t>& file, std::vector<Id3Field>& out) {
         if (n > static_cast<uint32_t>(end - p)) return true;
         p += n;
     }
+    // Fields keep the place they were first given (the common name just before the frame's
+    // id); a later frame of the same id updates it there.
+    auto put = [&](const std::string& name, const std::string& value,
+                   const std::vector<std::string>& list) {
+        for (auto& f : out)
+            if (f.name == name) {
+                f.value = value;
+                f.list = list;
+                return;
+            }
+        out.push_back({name, value, list});
+    };
     std::vector<std::string> comments;
-    std::vector<std::pair<std::string, std::string>> texts;
     while (end - p >= 10 && p[0] != 0) {
         std::string id(reinterpret_cast<const char*>(p), 4);
         uint32_t size = major == 4 ? syncsafe(p + 4) : be32(p + 4);
@@ -107,19 +118,13 @@ bool readId3(const std::vector<uint8_t>& file, std::vector<Id3Field>& out) {
             f += 3; // language
             readString(f, fend, enc); // short description
             comments.push_back(readString(f, fend, enc));
+            put("comment", comments.back(), {});
+            put("COMM", comments.front(), comments.size() > 1 ? comments : std::vector<std::string>{});
         } else if (id[0] == 'T' && id != "TXXX") {
-            texts.emplace_back(id, readString(f, fend, enc));
+            std::string value = readString(f, fend, enc);
+            if (const char* n = commonName(id)) put(n, value, {});
+            put(id, value, {});
         }
-    }
-    for (auto& [id, value] : texts) {
-        out.push_back({id, value, {}});
-        if (const char* n = commonName(id)) out.push_back({n, value, {}});
-    }
-    if (!comments.empty()) {
-        Id3Field all{"COMM", comments.front(), {}};
-        if (comments.size() > 1) all.list = comments;
-        out.push_back(all);
-        out.push_back({"comment", comments.back(), {}});
     }
     return true;
 }

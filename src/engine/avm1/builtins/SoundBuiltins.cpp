@@ -215,7 +215,7 @@ double positionOf(Vm& vm, SoundData& d) {
         bool playing = false;
         if (vm.host().soundInstanceState(d.instance, pos, playing)) d.lastPositionMs = pos;
     }
-    return std::floor(d.lastPositionMs);
+    return std::round(d.lastPositionMs);
 }
 
 Value getDuration(NativeCall& c) {
@@ -384,10 +384,13 @@ void finishLoad(Vm& vm, Object* o, SoundData& d) {
         }
         d.id3 = id3;
         defineValue(o, "id3", id3, Attr::DontEnum);
-        // The tags arrive while the sound is still loading.
+        // The tags arrive while the sound is still loading: it has no length yet.
+        d.soundId = id;
         d.loading = true;
-        vm.callHandler(o, "onID3");
+        Value arg[1] = {Value(true)};
+        vm.callHandler(o, "onID3", std::span<const Value>(arg, 1));
         d.loading = false;
+        if (d.soundId != id) return; // the handler loaded or attached another sound
     }
     d.soundId = id;
     Value arg[1] = {Value(true)};
@@ -402,9 +405,28 @@ void finishLoad(Vm& vm, Object* o, SoundData& d) {
     d.startPending = false;
 }
 
+void pollSoundObjectsOnce(Vm& vm);
+
 } // namespace
 
 void pollSoundObjects(Vm& vm) {
+    // Loads that handlers ask for are served in the same pass (files are read at once), up
+    // to a limit so a movie that loads from every onLoad cannot hold the frame.
+    for (int round = 0; round < 64; ++round) {
+        std::vector<Object*> before = vm.playingSounds;
+        pollSoundObjectsOnce(vm);
+        bool newLoads = false;
+        for (Object* o : vm.playingSounds) {
+            auto* d = o->nativeAs<SoundData>();
+            if (d && d->loading && std::find(before.begin(), before.end(), o) == before.end())
+                newLoads = true;
+        }
+        if (!newLoads) break;
+    }
+}
+
+namespace {
+void pollSoundObjectsOnce(Vm& vm) {
     // Handlers may start, stop or load sounds: work on a copy.
     std::vector<Object*> list = vm.playingSounds;
     for (Object* o : list) {
@@ -433,6 +455,7 @@ void pollSoundObjects(Vm& vm) {
         vm.callHandler(o, "onSoundComplete");
     }
 }
+} // namespace
 
 void installSound(Vm& vm) {
     Function* ctor = vm.defineClass(vm.global, "Sound", soundCtor, nullptr, Attr::DontEnum);
