@@ -49,6 +49,8 @@ void TimelineDef::finish() {
     if (complete_) return;
     if (!pending_.commands.empty()) showFrame();
     complete_ = true;
+    // Flash Player counts the frames the file has, whatever its header declared.
+    if (!frames_.empty()) declared_ = int(frames_.size());
 }
 
 } // namespace yx::player
