@@ -155,7 +155,8 @@ IRect colorBoundsRect(const BitmapPixels& b, uint32_t mask, uint32_t color, bool
     int x0 = b.width, y0 = b.height, x1 = -1, y1 = -1;
     for (int y = 0; y < b.height; ++y)
         for (int x = 0; x < b.width; ++x) {
-            bool match = (getPixel32(b, x, y) & mask) == (color & mask);
+            // Compared as stored (premultiplied), as the player did.
+            bool match = (b.at(x, y) & mask) == (color & mask);
             if (match != findColor) continue;
             x0 = std::min(x0, x);
             y0 = std::min(y0, y);
@@ -430,6 +431,14 @@ bool hitRect(const BitmapPixels& b, int bx, int by, int thresholdValue, IRect r)
         for (int x = r.x; x < r.x + r.w; ++x)
             if (static_cast<int>(b.transparent ? b.at(x, y) >> 24 : 255) >= thresholdValue) return true;
     return false;
+}
+
+bool hitPoint(const BitmapPixels& b, int bx, int by, int thresholdValue, int x, int y) {
+    x -= bx;
+    y -= by;
+    if (!b.contains(x, y)) return false;
+    int alpha = b.transparent ? static_cast<int>(b.at(x, y) >> 24) : 255;
+    return alpha > 0 && alpha >= thresholdValue;
 }
 
 bool hitBitmaps(const BitmapPixels& a, int ax, int ay, int ta, const BitmapPixels& b, int bx,

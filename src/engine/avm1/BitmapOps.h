@@ -71,6 +71,8 @@ bool compare(const BitmapPixels& a, const BitmapPixels& b, BitmapPixels& out);
 
 // Pixel-level hit tests against a rectangle or point (alpha threshold on straight alpha).
 bool hitRect(const BitmapPixels& b, int bx, int by, int threshold, IRect r);
+// A single point: a fully transparent pixel never hits, whatever the threshold.
+bool hitPoint(const BitmapPixels& b, int bx, int by, int threshold, int x, int y);
 bool hitBitmaps(const BitmapPixels& a, int ax, int ay, int ta, const BitmapPixels& b, int bx,
                 int by, int tb);
 

@@ -4,8 +4,11 @@
 // reading a colour back gives the player's rounding. Header only: the script machine uses it
 // without linking the player.
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace yx::player {
@@ -25,7 +28,36 @@ struct BitmapPixels {
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     uint32_t& at(int x, int y) { return argb[static_cast<size_t>(y) * width + x]; }
     uint32_t at(int x, int y) const { return argb[static_cast<size_t>(y) * width + x]; }
-    void touch() { ++version; }
+    void touch() {
+        ++version;
+        for (auto& w : watchers) w.second();
+    }
+
+    // Display objects showing these pixels, told of each change so the stage redraws.
+    // Copies of the pixels start with none.
+    std::vector<std::pair<const void*, std::function<void()>>> watchers;
+    void unwatch(const void* owner) {
+        std::erase_if(watchers, [owner](const auto& w) { return w.first == owner; });
+    }
+    BitmapPixels(const BitmapPixels& o)
+        : width(o.width), height(o.height), transparent(o.transparent), argb(o.argb) {}
+    BitmapPixels& operator=(const BitmapPixels& o) {
+        width = o.width;
+        height = o.height;
+        transparent = o.transparent;
+        argb = o.argb;
+        touch();
+        return *this;
+    }
+    BitmapPixels(BitmapPixels&&) = default;
+    BitmapPixels& operator=(BitmapPixels&& o) {
+        width = o.width;
+        height = o.height;
+        transparent = o.transparent;
+        argb = std::move(o.argb);
+        touch();
+        return *this;
+    }
 };
 
 } // namespace yx::player

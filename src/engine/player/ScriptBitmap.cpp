@@ -6,14 +6,11 @@ ScriptBitmap::ScriptBitmap(Runtime& rt, std::shared_ptr<BitmapPixels> pixels, bo
                            bool smoothing)
     : DisplayObject(rt, DisplayType::Bitmap, nullptr),
       pixels_(pixels ? std::move(pixels) : std::make_shared<BitmapPixels>()),
-      snapping_(snapping), smoothing_(smoothing), seenVersion_(pixels_->version) {}
-
-bool ScriptBitmap::takePixelChange() {
-    if (pixels_->version == seenVersion_) return false;
-    seenVersion_ = pixels_->version;
-    changed();
-    return true;
+      snapping_(snapping), smoothing_(smoothing) {
+    pixels_->watchers.emplace_back(this, [this] { changed(); });
 }
+
+ScriptBitmap::~ScriptBitmap() { pixels_->unwatch(this); }
 
 Bounds ScriptBitmap::localBounds() const {
     if (pixels_->width <= 0 || pixels_->height <= 0) return {};

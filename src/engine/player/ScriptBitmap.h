@@ -12,13 +12,11 @@ namespace yx::player {
 class ScriptBitmap final : public DisplayObject {
 public:
     ScriptBitmap(Runtime& rt, std::shared_ptr<BitmapPixels> pixels, bool snapping, bool smoothing);
+    ~ScriptBitmap() override;
 
     const BitmapPixels& pixels() const { return *pixels_; }
     bool smoothing() const { return smoothing_; }
     bool pixelSnapping() const { return snapping_; }
-    // True (once) when the pixels changed since the last call: the owner marks the object
-    // changed so drawing layers redraw it.
-    bool takePixelChange();
 
     Bounds localBounds() const override;
 
@@ -26,7 +24,6 @@ private:
     std::shared_ptr<BitmapPixels> pixels_;
     bool snapping_;
     bool smoothing_;
-    uint64_t seenVersion_;
 };
 
 } // namespace yx::player

@@ -128,9 +128,15 @@ Value bdRectangle(NativeCall& c) {
 }
 
 Value bdDispose(NativeCall& c) {
-    if (BitmapDataNative* n = nativeOf(c.thisv)) n->pixels.reset();
+    BitmapDataNative* n = nativeOf(c.thisv);
+    if (!n || !n->pixels) return kFail;
+    n->pixels.reset();
     return Value();
 }
+
+// Methods not built yet: they refuse on a disposed bitmap like the others and otherwise
+// leave the pixels alone.
+Value bdUnsupported(NativeCall& c) { return live(c) ? Value() : kFail; }
 
 Value bdClone(NativeCall& c) {
     BitmapPixels* b = live(c);
@@ -335,28 +341,41 @@ Value bdCompare(NativeCall& c) {
     return makeInstance(c.vm, nullptr, bitmapDataCtor(c.vm), std::move(out));
 }
 
+// A point argument that must have both coordinates.
+bool readPointStrict(Vm& vm, const Value& v, int& x, int& y) {
+    Object* o = v.asObject();
+    if (!o || !vm.hasProperty(o, "x") || !vm.hasProperty(o, "y")) return false;
+    return readPoint(vm, v, x, y);
+}
+
+// Answers: -2 bad first point, -3 bad second object (or a disposed bitmap), -4 bad second
+// bitmap point.
 Value bdHitTest(NativeCall& c) {
     BitmapPixels* b = live(c);
     if (!b || c.args.size() < 3) return kFail;
     Vm& vm = c.vm;
     int px, py;
-    if (!readPoint(vm, c.args[0], px, py)) return kFail;
+    if (!readPointStrict(vm, c.args[0], px, py)) return -2;
     int t1 = vm.toInteger(c.args[1]);
     const Value& other = c.args[2];
-    if (BitmapPixels* ob = liveArg(other)) {
+    if (BitmapDataNative* on = nativeOf(other)) {
+        if (!on->pixels) return -3;
         int ox = 0, oy = 0;
-        if (c.args.size() < 4 || !readPoint(vm, c.args[3], ox, oy)) return kFail;
+        if (c.args.size() > 3 && !readPointStrict(vm, c.args[3], ox, oy)) {
+            // The player blames the first point unless that one is a real Point.
+            Object* first = c.args[0].asObject();
+            return first && vm.isInstanceOf(first, vm.pointCtor) ? -4 : -2;
+        }
         int t2 = c.args.size() > 4 ? vm.toInteger(c.args[4]) : 1;
-        return bitmap::hitBitmaps(*b, px, py, t1, *ob, ox, oy, t2);
+        return bitmap::hitBitmaps(*b, px, py, t1, *on->pixels, ox, oy, t2);
     }
     Object* o = other.asObject();
-    if (!o) return kFail;
+    if (!o) return -3;
     IRect r;
-    if (vm.isInstanceOf(o, vm.rectangleCtor) && readRect(vm, other, r))
-        return bitmap::hitRect(*b, px, py, t1, r);
+    if (readRect(vm, other, r)) return bitmap::hitRect(*b, px, py, t1, r);
     int x, y;
-    if (readPoint(vm, other, x, y)) return bitmap::hitRect(*b, px, py, t1, {x, y, 1, 1});
-    return kFail;
+    if (readPointStrict(vm, other, x, y)) return bitmap::hitPoint(*b, px, py, t1, x, y);
+    return -3;
 }
 
 Value bdApplyFilter(NativeCall& c) {
@@ -490,6 +509,8 @@ void installBitmapData(Vm& vm) {
         {"draw", bdDraw},
         {"clone", bdClone},
         {"dispose", bdDispose},
+        {"paletteMap", bdUnsupported},
+        {"perlinNoise", bdUnsupported},
     };
     for (auto& m : methods) vm.defineMethod(proto, m.name, m.fn, 0, h);
     if (vm.movieClipProto)
