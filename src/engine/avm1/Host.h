@@ -153,6 +153,8 @@ public:
                                            double width, double height) {
         return nullptr;
     }
+    // Static text shown by this clip's own children, one string per line (UTF-8).
+    virtual std::vector<std::string> staticTextLines() const { return {}; }
 
     // ---- objects area: Sound ----
     // The transform Sound objects targeting this clip read and set; a new clip starts afresh.

@@ -77,6 +77,10 @@ public:
     std::string_view exportName(uint16_t id) const;
 
     size_t size() const { return chars_.size(); }
+    // Every character, in no particular order (text area: fonts by name).
+    template <class F> void forEach(F&& f) const {
+        for (const auto& [id, c] : chars_) f(*c);
+    }
 
 private:
     std::unordered_map<uint16_t, std::unique_ptr<Character>> chars_;

@@ -5,6 +5,7 @@
 
 #include "engine/format/Strings.h"
 #include "engine/player/Runtime.h"
+#include "engine/player/TextLayout.h"
 
 namespace yx::player {
 
@@ -99,7 +100,26 @@ TextFormat EditText::initialFormat() const {
 
 void EditText::contentChanged() {
     text_ = toUtf8(content_.text());
+    applyAutoSize();
     changed();
+}
+
+void EditText::applyAutoSize() {
+    if (settings_.autoSize == AutoSize::None) return;
+    const FieldMetrics m = measureField(*this);
+    Bounds b = localBounds();
+    const double oldWidth = b.xMax - b.xMin;
+    b.yMax = b.yMin + m.textHeight + 80; // the text and the 2-pixel gutter
+    if (!settings_.wordWrap) {
+        const double width = m.textWidth + 80;
+        // The field grows from its left edge, its centre or its right edge.
+        const double shift = settings_.autoSize == AutoSize::Center ? (oldWidth - width) / 2
+                             : settings_.autoSize == AutoSize::Right ? oldWidth - width
+                                                                     : 0;
+        b.xMax = b.xMin + width;
+        if (shift != 0) setX(x() + shift / 20);
+    }
+    box_ = b;
 }
 
 void EditText::setText(std::string utf8) {
@@ -130,6 +150,7 @@ TextFormat EditText::textFormat(size_t begin, size_t end) const {
 
 void EditText::setTextFormat(size_t begin, size_t end, const TextFormat& f) {
     content_.applyFormat(begin, end, f);
+    applyAutoSize();
     changed();
 }
 

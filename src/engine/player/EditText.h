@@ -66,7 +66,10 @@ public:
     EditTextSettings& settings() { return settings_; }
     const EditTextSettings& settings() const { return settings_; }
     // Call after changing settings().
-    void settingsChanged() { changed(); }
+    void settingsChanged() {
+        applyAutoSize();
+        changed();
+    }
 
     Bounds localBounds() const override;
     bool hitTest(Point2 stageTwips, bool shapeFlag) const override;
@@ -79,6 +82,8 @@ public:
 
 private:
     void contentChanged();
+    // An auto-sized field's box follows its text.
+    void applyAutoSize();
 
     StyledText content_;
     TextFormat newFormat_;

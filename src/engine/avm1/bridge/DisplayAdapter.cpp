@@ -125,6 +125,7 @@ void DisplayAdapter::setProperty(PropIndex p, const Value& v) {
     if (!e || !e->vm()) return;
     Vm& vm = *e->vm();
     player::Player& pl = obj_.runtime().player();
+    if (setFieldSize(p, vm.toNumber(v))) return; // text area
     switch (p) {
     case PropIndex::Visible: obj_.setVisible(vm.toBool(v)); return;
     case PropIndex::Quality: {

@@ -91,6 +91,9 @@ public:
     TextFieldAccess* textField() override;
     avm1::DisplayObject* createTextField(std::string_view name, int depth, double x, double y,
                                          double width, double height) override;
+    std::vector<std::string> staticTextLines() const override;
+    // _width/_height of a text field size its box rather than scale it.
+    bool setFieldSize(PropIndex p, double px);
 
 private:
     player::MovieClip* clip() const;

@@ -7,6 +7,8 @@
 #include "engine/avm1/bridge/DisplayAdapter.h"
 #include "engine/player/EditText.h"
 #include "engine/player/MovieClip.h"
+#include "engine/player/Runtime.h"
+#include "engine/player/TextLayout.h"
 
 namespace yx::avm1::bridge {
 
@@ -21,12 +23,6 @@ const char* autoSizeName(AutoSize a) {
     case AutoSize::Right: return "right";
     default: return "none";
     }
-}
-
-// Lines of the text (each \r ends one); an empty field has one.
-int lineCount(const player::EditText& t) {
-    const std::string& s = t.text();
-    return 1 + int(std::count(s.begin(), s.end(), '\r'));
 }
 
 class TextFieldAdapter final : public TextFieldAccess {
@@ -60,9 +56,10 @@ public:
         case TextProp::MaxHScroll: return 0.0;
         case TextProp::Scroll: return double(s.scroll);
         case TextProp::MaxScroll: return double(maxScroll());
-        case TextProp::BottomScroll: return double(std::min(lineCount(t_), s.scroll + visibleLines() - 1));
-        case TextProp::TextWidth: return 0.0;
-        case TextProp::TextHeight: return 0.0;
+        case TextProp::BottomScroll:
+            return double(std::min(lineCount(), s.scroll + visibleLines(s.scroll) - 1));
+        case TextProp::TextWidth: return std::floor(player::measureField(t_).textWidth / 20);
+        case TextProp::TextHeight: return std::floor(player::measureField(t_).textHeight / 20);
         }
         return Value();
     }
@@ -136,15 +133,35 @@ public:
     void setBoxSize(double w, double h) override { t_.setBoxSize(w * 20, h * 20); }
 
 private:
-    // Whole lines that fit the box, at the default line height.
-    int visibleLines() const {
+    int lineCount() const { return std::max<int>(1, int(player::measureField(t_).lines.size())); }
+    // Whole lines that fit the box from line `first` (1-based) on; at least one.
+    int visibleLines(int first) const {
+        const player::FieldMetrics m = player::measureField(t_);
         const player::Bounds b = t_.localBounds();
-        const double size = t_.newTextFormat().size.value_or(12);
-        const double lineHeight = (size * 1.15 + t_.newTextFormat().leading.value_or(0)) * 20;
-        const double inner = (b.yMax - b.yMin) - 80;
-        return std::max(1, int(inner / std::max(1.0, lineHeight)));
+        double room = (b.yMax - b.yMin) - 80;
+        int n = 0;
+        for (size_t i = size_t(std::max(1, first) - 1); i < m.lines.size(); ++i) {
+            room -= m.lines[i].height;
+            if (room < 0 && n > 0) break;
+            ++n;
+            room -= m.lines[i].leading;
+        }
+        return std::max(1, n);
     }
-    int maxScroll() const { return std::max(1, lineCount(t_) - visibleLines() + 1); }
+    // The last first line that still fills the box.
+    int maxScroll() const {
+        const player::FieldMetrics m = player::measureField(t_);
+        const player::Bounds b = t_.localBounds();
+        double room = (b.yMax - b.yMin) - 80;
+        int fit = 0;
+        for (size_t i = m.lines.size(); i-- > 0;) {
+            room -= m.lines[i].height;
+            if (room < 0 && fit > 0) break;
+            ++fit;
+            room -= m.lines[i].leading;
+        }
+        return std::max(1, int(m.lines.size()) - std::max(1, fit) + 1);
+    }
 
     player::EditText& t_;
 };
@@ -170,6 +187,66 @@ avm1::DisplayObject* DisplayAdapter::createTextField(std::string_view name, int 
     raw->setX(x);
     raw->setY(y);
     return &DisplayAdapter::of(*raw);
+}
+
+} // namespace yx::avm1::bridge
+
+namespace yx::avm1::bridge {
+
+std::vector<std::string> DisplayAdapter::staticTextLines() const {
+    std::vector<std::string> lines;
+    auto* c = clip();
+    if (!c) return lines;
+    const player::Library& library = obj_.runtime().library();
+    for (player::DisplayObject* child : c->children()) {
+        if (child->type() != player::DisplayType::StaticText || !child->character()) continue;
+        const auto* text = child->character()->as<format::DefineText>();
+        if (!text) continue;
+        const player::FontDef* font = nullptr;
+        std::string line;
+        bool started = false;
+        for (const format::TextRecord& r : text->records) {
+            if (r.fontId) {
+                const player::Character* fc = library.get(*r.fontId);
+                font = fc ? fc->as<player::FontDef>() : nullptr;
+            }
+            // A record that moves down starts a new line.
+            if (r.yOffset && started) {
+                lines.push_back(std::move(line));
+                line.clear();
+            }
+            started = true;
+            const std::vector<uint16_t>* codes = nullptr;
+            if (font) codes = !font->font.codeTable.empty() ? &font->font.codeTable
+                              : font->info ? &font->info->codeTable : nullptr;
+            for (const auto& g : r.glyphs) {
+                const uint32_t cp = codes && g.index < codes->size() ? (*codes)[g.index] : 0xFFFD;
+                line += player::toUtf8(std::u16string(1, char16_t(cp)));
+            }
+        }
+        if (started) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+} // namespace yx::avm1::bridge
+
+namespace yx::avm1::bridge {
+
+bool DisplayAdapter::setFieldSize(PropIndex p, double px) {
+    player::EditText* t = obj_.asEditText();
+    if (!t || (p != PropIndex::Width && p != PropIndex::Height) || !std::isfinite(px)) return false;
+    const player::Bounds b = t->localBounds();
+    double w = b.xMax - b.xMin, h = b.yMax - b.yMin;
+    if (p == PropIndex::Width) {
+        const double scale = std::fabs(obj_.xScale()) / 100;
+        if (scale > 0) w = px * 20 / scale;
+    } else {
+        const double scale = std::fabs(obj_.yScale()) / 100;
+        if (scale > 0) h = px * 20 / scale;
+    }
+    t->setBoxSize(w, h);
+    return true;
 }
 
 } // namespace yx::avm1::bridge

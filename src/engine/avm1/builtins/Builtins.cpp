@@ -94,6 +94,8 @@ void installBuiltins(Vm& vm) {
     // text area
     installTextFormat(vm);
     installTextField(vm);
+    installTextSnapshot(vm);
+    installSelection(vm);
     installBitmapData(vm); // bitmapdata area
     installBitmapSupport(vm);
     installSound(vm);

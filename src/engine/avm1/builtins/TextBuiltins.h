@@ -30,5 +30,12 @@ void initTextFieldObject(Vm& vm, Object* field);
 
 void installTextFormat(Vm& vm);
 void installTextField(Vm& vm);
+void installTextSnapshot(Vm& vm);
+void installSelection(Vm& vm);
+
+// The caret after an edit in `field`, if it has focus.
+void setFocusedCaret(Vm& vm, Object* field, int caret);
+// The range replaceSel replaces in a field.
+void setFieldSelection(Vm& vm, Object* field, int begin, int end);
 
 } // namespace yx::avm1

@@ -1,6 +1,7 @@
 // TextField: the field's properties (one table serves both the field object itself and the
 // getter/setter pairs on TextField.prototype), its methods, and MovieClip.createTextField.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/avm1/Clip.h"
@@ -15,6 +16,7 @@ namespace {
 struct FieldData : NativeData {
     Object* styleSheet = nullptr;
     Value tabIndex;
+    int selBegin = 0, selEnd = 0; // kept while the field has no focus
     void trace(Tracer& t) override {
         t.mark(styleSheet);
         t.mark(tabIndex);
@@ -269,9 +271,14 @@ Value replaceText(NativeCall& c) {
 Value replaceSel(NativeCall& c) {
     TextFieldAccess* f = selfField(c);
     if (!f || c.args.empty()) return Value();
-    // Without a selection the text goes at the end.
+    FieldData& data = fieldData(c.thisObject());
     const int len = f->length();
-    f->replaceText(len, len, c.vm.toString(c.args[0]));
+    int begin = std::clamp(data.selBegin, 0, len), end = std::clamp(data.selEnd, begin, len);
+    std::string s = c.vm.toString(c.args[0]);
+    f->replaceText(begin, end, s);
+    const int caret = begin + int(utf16Length(s));
+    data.selBegin = data.selEnd = caret;
+    setFocusedCaret(c.vm, c.thisObject(), caret);
     c.vm.storeTextFieldVariable(c.thisObject());
     return Value();
 }
@@ -310,6 +317,13 @@ Value createTextField(NativeCall& c) {
 TextFieldAccess* textFieldOf(Vm& vm, Object* o) {
     DisplayObject* d = o ? vm.displayOf(o) : nullptr;
     return d ? d->textField() : nullptr;
+}
+
+void setFieldSelection(Vm& vm, Object* field, int begin, int end) {
+    if (!textFieldOf(vm, field)) return;
+    FieldData& data = fieldData(field);
+    data.selBegin = begin;
+    data.selEnd = end;
 }
 
 bool getTextFieldProperty(Vm& vm, Object* field, std::string_view name, Value& out) {
