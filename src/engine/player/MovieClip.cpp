@@ -174,7 +174,7 @@ void MovieClip::runNonDisplayCommand(const FrameCommand& cmd) {
     if (auto* a = std::get_if<format::DoAction>(&cmd)) {
         rt.queueActions(*this, a->actions, ActionOrigin::Frame);
     } else if (auto* ia = std::get_if<format::DoInitAction>(&cmd)) {
-        if (rt.markInitActionsRun(ia->spriteId))
+        if (rt.markInitActionsRun(ia->spriteId, movie_.get()))
             rt.queueActions(*this, ia->actions, ActionOrigin::Init);
     } else if (auto* s = std::get_if<format::StartSound>(&cmd)) {
         startSound(*this, *s);

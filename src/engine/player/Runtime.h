@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/player/Backends.h"
@@ -52,8 +53,11 @@ public:
     void runQueue();
     void clearQueue();
     bool queueEmpty() const { return init_.empty() && construct_.empty() && normal_.empty(); }
-    // Init actions of a sprite run once per movie.
-    bool markInitActionsRun(uint16_t spriteId) { return initDone_.insert(spriteId).second; }
+    // Init actions of a sprite run once per movie (`movie`: the loaded movie, null for the
+    // first; sprite ids of different movies are unrelated).
+    bool markInitActionsRun(uint16_t spriteId, const void* movie = nullptr) {
+        return initDone_.insert({movie, spriteId}).second;
+    }
 
     // Sounds are registered with the audio backend on first use; stream heads once per
     // timeline. Both start over when the backend is replaced.
@@ -95,7 +99,7 @@ private:
     ScriptEngine* script_ = nullptr;
     MovieClip* root_ = nullptr;
     std::deque<Job> init_, construct_, normal_;
-    std::set<uint16_t> initDone_;
+    std::set<std::pair<const void*, uint16_t>> initDone_;
     uint64_t serial_ = 0;
     uint64_t changeCounter_ = 0;
     int instanceCounter_ = 0;
