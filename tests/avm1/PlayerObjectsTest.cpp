@@ -417,7 +417,7 @@ const Case kObjects[] = {
          callTrace(a, "s", "send", {"chan", "close"});
          callTrace(a, "s", "domain", {});
          a.trace("sent");
-     }, "true\nfalse\ntrue\ntrue\nfalse\nlocalhost\nsent\ngot 5\nstatus status\nstatus error\n"},
+     }, "true\nfalse\ntrue\ntrue\nfalse\nlocalhost\nsent\nstatus status\ngot 5\nstatus error\n"},
     {"AsNativeNumbers", [](Asm& a) {
          a.push("&").push(1).push(0).push(100).push(2).push("ASnative").op(Op::CallFunction)
           .push(Undef{}).op(Op::CallMethod).op(Op::Trace);

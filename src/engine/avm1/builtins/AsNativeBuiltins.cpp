@@ -70,7 +70,8 @@ void setNatives(NativeCall& c, bool accessors) {
             if (accessors) {
                 Value getter = lookup(vm, source, family, index);
                 Value setter = lookup(vm, source, family, index + 1);
-                Property& p = obj->defineOwn(name, Value(), attrs);
+                defineValue(obj, name, Value(), attrs);
+                Property& p = *obj->findOwn(name, true);
                 p.getter = getter.asObject();
                 p.setter = setter.asObject();
                 if (!p.getter) p.getter = vm.newNative([](NativeCall&) { return Value(); });

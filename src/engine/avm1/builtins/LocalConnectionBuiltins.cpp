@@ -1,6 +1,7 @@
 // LocalConnection between the movies of this player. A receiver connects under a name; a
-// sender's message is delivered on a later timer pass, after which the sender hears through
-// onStatus whether anyone received it ("status") or not ("error").
+// sender's message is delivered on a later timer pass, to whoever is connected under the
+// name then, provided someone also was when it was sent. The sender first hears
+// through onStatus whether it did ("status") or not ("error"), then the receiver's method runs.
 #include "engine/avm1/Builtins.h"
 #include "engine/avm1/Convert.h"
 
@@ -42,8 +43,8 @@ Value lcConnect(NativeCall& c) {
     if (!table) return false;
     std::string key = fullName(kDomain, name);
     if (Property* p = table->findOwn(key, true); p && p->value.isObject()) return false;
-    table->defineOwn(key, o, Attr::DontEnum);
-    o->defineOwn("__connectedAs", key, Attr::Hidden);
+    defineValue(table, key, o, Attr::DontEnum);
+    defineValue(o, "__connectedAs", key, Attr::Hidden);
     return true;
 }
 
@@ -57,7 +58,8 @@ Value lcClose(NativeCall& c) {
     return Value();
 }
 
-// Timer callback: args are the sender, the full name, the method, then the arguments.
+// Timer callback: args are the sender, the full name, the method, whether anyone was
+// connected when it was sent, then the arguments.
 Value lcDeliver(NativeCall& c) {
     Vm& vm = c.vm;
     Object* sender = c.args[0].asObject();
@@ -66,17 +68,19 @@ Value lcDeliver(NativeCall& c) {
     Object* table = registry(vm);
     Property* p = table ? table->findOwn(key, true) : nullptr;
     Object* receiver = p ? p->value.asObject() : nullptr;
-    if (receiver) {
-        std::vector<Value> rest(c.args.begin() + std::min<size_t>(3, c.args.size()), c.args.end());
-        Value fn = vm.get(receiver, method);
-        if (argIsFunction(fn)) vm.call(fn, receiver, Args(rest.data(), rest.size()));
-    }
+    if (!vm.toBool(c.args[3])) receiver = nullptr;
+    // The sender hears first, then the receiver's method runs.
     if (sender) {
         Object* info = vm.newObject();
         info->defineOwn("level", receiver ? "status" : "error");
         Value arg = info;
         Value fn = vm.get(sender, "onStatus");
         if (argIsFunction(fn)) vm.call(fn, sender, Args(&arg, 1));
+    }
+    if (receiver) {
+        std::vector<Value> rest(c.args.begin() + std::min<size_t>(4, c.args.size()), c.args.end());
+        Value fn = vm.get(receiver, method);
+        if (argIsFunction(fn)) vm.call(fn, receiver, Args(rest.data(), rest.size()));
     }
     return Value();
 }
@@ -101,7 +105,9 @@ Value lcSend(NativeCall& c) {
     t.due = vm.host().timerMs();
     t.repeat = false;
     t.fn = vm.newNative(lcDeliver);
-    t.args = {Value(o), Value(key), Value(method)};
+    Object* table = registry(vm);
+    Property* p = table ? table->findOwn(key, true) : nullptr;
+    t.args = {Value(o), Value(key), Value(method), Value(p && p->value.isObject())};
     for (size_t i = 2; i < c.args.size(); ++i) t.args.push_back(c.args[i]);
     vm.timers[t.id] = std::move(t);
     return true;
