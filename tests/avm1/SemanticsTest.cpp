@@ -482,3 +482,66 @@ INSTANTIATE_TEST_SUITE_P(
                       StringCase{"split(' ', 2)", {" ", 2}, "split", "Hello,test"}));
 
 } // namespace
+
+namespace {
+
+// "" + date: from SWF 6 a Date is converted by its toString; an object coming back is
+// converted again as a whole, a missing toString gives undefined. SWF 5 asks valueOf.
+struct DateAddCase {
+    const char* name;
+    int version;
+    int toStringKind; // 0: returns "s", 1: returns {}, 2: not a function
+    const char* expected;
+};
+
+class DateAdd : public ::testing::TestWithParam<DateAddCase> {};
+
+TEST_P(DateAdd, Conversion) {
+    const DateAddCase& c = GetParam();
+    StubHost host(10);
+    Asm a;
+    a.push({"d", 0, "Date"}).op(Op::NewObject).op(Op::SetVariable);
+    a.push("d").op(Op::GetVariable).push("valueOf");
+    a.defineFunction("", {}, [](Asm& b) { b.trace("valueOf"); b.push("v").op(Op::Return); });
+    a.op(Op::SetMember);
+    a.push("d").op(Op::GetVariable).push("toString");
+    if (c.toStringKind == 2) {
+        a.push(Undef{});
+    } else {
+        const int kind = c.toStringKind;
+        a.defineFunction("", {}, [kind](Asm& b) {
+            b.trace("toString");
+            if (kind == 0) b.push("s").op(Op::Return);
+            else b.push(0).op(Op::InitObject).op(Op::Return);
+        });
+    }
+    a.op(Op::SetMember);
+    a.push({"", "d"}).op(Op::GetVariable).op(Op::Add2).op(Op::Trace);
+    EXPECT_TRUE(runOn(host, a, c.version));
+    EXPECT_EQ(host.output, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Semantics, DateAdd,
+    ::testing::Values(DateAddCase{"Swf8String", 8, 0, "toString\ns\n"},
+                      DateAddCase{"Swf8Object", 8, 1, "toString\ntoString\n[type Object]\n"},
+                      DateAddCase{"Swf8Missing", 8, 2, "undefined\n"},
+                      DateAddCase{"Swf5ValueOf", 5, 0, "valueOf\nv\n"}),
+    [](const ::testing::TestParamInfo<DateAddCase>& i) { return std::string(i.param.name); });
+
+TEST(Date, OneNumberIsKeptWholeAndMillisecondsAreWhole) {
+    StubHost host(10);
+    Asm b;
+    b.push({"d", 5.5, 1, "Date"}).op(Op::NewObject).op(Op::SetVariable);
+    b.push({0, "d"}).op(Op::GetVariable).push("getTime").op(Op::CallMethod).op(Op::Trace);
+    b.push({0, "d"}).op(Op::GetVariable).push("getUTCMilliseconds").op(Op::CallMethod).op(Op::Trace);
+    b.push({"d", 8640000000000001.0, 1, "Date"}).op(Op::NewObject).op(Op::SetVariable);
+    b.push({0, "d"}).op(Op::GetVariable).push("getUTCMilliseconds").op(Op::CallMethod).op(Op::Trace);
+    b.push({0, "d"}).op(Op::GetVariable).push("getUTCYear").op(Op::CallMethod).op(Op::Trace);
+    b.push({"d", 0, 1, "Date"}).op(Op::NewObject).op(Op::SetVariable);
+    b.push({0, "d"}).op(Op::GetVariable).push("getUTCYear").op(Op::CallMethod).op(Op::Trace);
+    EXPECT_TRUE(runOn(host, b, 8));
+    EXPECT_EQ(host.output, "5.5\n5\n1\n273860\n70\n");
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 // (getURL, fscommand) and the networking switch.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,7 +61,18 @@ public:
     BitmapBackend& bitmaps() { return bitmaps_ ? *bitmaps_ : nullBitmaps_; }
     void setBitmaps(std::unique_ptr<BitmapBackend> bitmaps) { bitmaps_ = std::move(bitmaps); }
 
+    // ---- vmcore area ----
+    // The calendar clock scripts read (Date): a fixed instant and UTC offset make runs
+    // reproducible; unset, the system clock and the local time zone.
+    struct FixedClock {
+        double utcMs = 0;
+        double offsetMinutes = 0; // local time minus UTC
+    };
+    const std::optional<FixedClock>& fixedClock() const { return fixedClock_; }
+    void setFixedClock(std::optional<FixedClock> clock) { fixedClock_ = clock; }
+
 private:
+    std::optional<FixedClock> fixedClock_; // vmcore area
     std::unique_ptr<LogBackend> log_;
     std::unique_ptr<NavigationBackend> navigation_;
     AudioBackend* audio_ = nullptr;

@@ -53,6 +53,9 @@ CaseResult runCase(const std::string& caseDir, const CaseOptions& options) {
     if (!h) return fail(error);
     yx::player::Player& player = h->player;
     player.setHoldAtEnd(false); // recorded with Flash Player, which loops the root
+    // The expected traces were recorded with the calendar clock standing at
+    // 2001-02-03 04:05:06 in a UTC+05:45 time zone.
+    player.backends().setFixedClock(yx::player::Backends::FixedClock{981152406000.0, 345.0});
     std::string quality = c.str("quality", "high");
     player.setQuality(quality == "low"      ? yx::player::Quality::Low
                       : quality == "medium" ? yx::player::Quality::Medium

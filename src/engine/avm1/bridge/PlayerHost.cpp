@@ -35,11 +35,13 @@ void PlayerHost::trace(std::string_view line) { player_.backends().log().trace(l
 double PlayerHost::timerMs() { return player_.timerMs(); }
 
 double PlayerHost::nowUtcMs() {
+    if (const auto& fixed = player_.backends().fixedClock()) return fixed->utcMs;
     using namespace std::chrono;
     return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
 double PlayerHost::localOffsetMinutes(double utcMs) {
+    if (const auto& fixed = player_.backends().fixedClock()) return fixed->offsetMinutes;
     if (!std::isfinite(utcMs)) return 0;
     std::time_t t = static_cast<std::time_t>(std::floor(utcMs / 1000.0));
     std::tm tm{};

@@ -133,7 +133,10 @@ Value dateConstruct(NativeCall& c) {
         t = std::floor(vm.host().nowUtcMs());
     } else if (c.args.size() == 1) {
         Value p = vm.toPrimitive(c.args[0]);
-        t = timeClip(vm.toNumber(c.args[0]));
+        // A time given as one number is kept as it is: no range limit, and its fraction
+        // of a millisecond stays.
+        const double n = vm.toNumber(c.args[0]);
+        t = std::isfinite(n) ? n : NAN;
         (void)p;
     } else {
         double y = argOr(c, 0, NAN);
@@ -179,7 +182,7 @@ Value getter(NativeCall& c) {
     case Seconds:
         return secFromTime(lt);
     case Ms:
-        return msFromTime(lt);
+        return std::floor(msFromTime(lt)); // a fraction of a millisecond stays in the time only
     }
     return NAN;
 }
@@ -279,7 +282,8 @@ void installDate(Vm& vm) {
                   {"Minutes", Minutes}, {"Seconds", Seconds},   {"Milliseconds", Ms}};
     for (auto& f : fields) {
         vm.defineMethod(p, std::string("get") + f.name, getter, f.field, h);
-        if (f.field != Year) vm.defineMethod(p, std::string("getUTC") + f.name, getter, f.field | 0x100, h);
+        // getUTCYear exists; setUTCYear does not.
+        vm.defineMethod(p, std::string("getUTC") + f.name, getter, f.field | 0x100, h);
         if (f.field == Day) continue;
         vm.defineMethod(p, std::string("set") + f.name, setter, f.field, h);
         if (f.field != Year) vm.defineMethod(p, std::string("setUTC") + f.name, setter, f.field | 0x100, h);

@@ -64,9 +64,20 @@ bool abstractEquals(Vm& vm, const Value& a, const Value& b) {
     return false;
 }
 
+// An operand of + : from SWF 6 a Date asks its toString (undefined when it has none),
+// everything else valueOf.
+static Value addOperand(Vm& vm, const Value& v) {
+    Object* o = v.asObject();
+    if (!o || o->kind() != ObjectKind::Date || vm.version() < 6) return vm.toPrimitive(v);
+    Value fn = vm.get(o, "toString");
+    Object* f = fn.asObject();
+    if (!f || f->kind() != ObjectKind::Function) return Value();
+    return vm.call(fn, v, Args());
+}
+
 Value addValues(Vm& vm, const Value& a, const Value& b) {
-    Value pb = vm.toPrimitive(b);
-    Value pa = vm.toPrimitive(a);
+    Value pb = addOperand(vm, b);
+    Value pa = addOperand(vm, a);
     // When valueOf gave an object back, the original operand is converted again.
     const Value& ca = pa.isObject() ? a : pa;
     const Value& cb = pb.isObject() ? b : pb;
