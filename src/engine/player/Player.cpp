@@ -127,7 +127,13 @@ void Player::load(std::vector<uint8_t> wholeFile) {
 
 LoadState Player::loadState() const { return d->loader.state(); }
 const std::string& Player::errorMessage() const { return d->loader.error(); }
-const StageInfo& Player::stage() const { return d->loader.stage(); }
+const StageInfo& Player::stage() const {
+    // A movie loaded into level 0 brings its own stage.
+    if (const Movie* m = d->root ? d->root->movie() : nullptr;
+        m && !m->isImage && m->loader.state() != LoadState::Empty && m->loader.state() != LoadState::Failed)
+        return m->loader.stage();
+    return d->loader.stage();
+}
 
 int Player::currentFrame() const {
     return d->root ? std::max(0, d->root->currentFrame() - 1) : 0;

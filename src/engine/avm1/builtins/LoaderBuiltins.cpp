@@ -153,7 +153,8 @@ bool loaderTarget(Vm& vm, const Value& v, DisplayObject*& clip, int& level) {
         }
         return clip && clip->kind() == DisplayKind::MovieClip;
     }
-    Object* o = v.asObject();
+    // A reference to content that a load replaced finds the clip now at its path.
+    Object* o = v.asObject() ? vm.liveClip(v.asObject()) : nullptr;
     clip = o ? vm.displayOf(o) : nullptr;
     return clip && clip->kind() == DisplayKind::MovieClip;
 }
