@@ -112,8 +112,12 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
         stroker.setWidth(1.0);
         stroker.setJoinStyle(Qt::BevelJoin);
         stroker.setCapStyle(Qt::FlatCap);
-        painter.setTransform(QTransform::fromTranslate(-1.0 / 64, -1.0 / 64));
-        painter.fillPath(stroker.createStroke(toDevice.map(stroke.path)), pen.brush());
+        const QPaintDevice* device = painter.device();
+        const QRect deviceRect = device ? QRect(0, 0, device->width(), device->height()) : QRect();
+        painter.setTransform(QTransform());
+        painter.fillPath(pixelCoverage(stroker.createStroke(toDevice.map(stroke.path)), QTransform(),
+                                       deviceRect),
+                         pen.brush());
     } else if (!context.antialias) {
         pen.setWidthF(width);
         QPainterPathStroker stroker(pen);
