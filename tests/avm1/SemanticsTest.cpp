@@ -545,3 +545,36 @@ TEST(Date, OneNumberIsKeptWholeAndMillisecondsAreWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// SetProperty converts the value for the property even when the target does not exist:
+// a number for numeric properties, text for _name, nothing for read-only texts.
+TEST(TimelineOps, SetPropertyConvertsTheValueWithoutATarget) {
+    StubHost host(10);
+    Asm a;
+    a.defineFunction("vo", {}, [](Asm& b) { b.trace("valueOf"); b.push(1).op(Op::Return); });
+    a.defineFunction("ts", {}, [](Asm& b) { b.trace("toString"); b.push("s").op(Op::Return); });
+    a.push({"o", "valueOf", "vo"}).op(Op::GetVariable).push({"toString", "ts"}).op(Op::GetVariable);
+    a.push(2).op(Op::InitObject).op(Op::SetVariable);
+    for (int index : {0, 13, 15}) {
+        a.push({"nowhere", index, "o"}).op(Op::GetVariable).op(Op::SetProperty);
+        a.trace("-");
+    }
+    EXPECT_TRUE(runOn(host, a, 8));
+    EXPECT_EQ(host.output, "valueOf\n-\ntoString\n-\n-\n");
+}
+
+TEST(TimelineOps, GotoFrame2ReadsAnObjectThroughToString) {
+    StubHost host(10);
+    Asm a;
+    a.defineFunction("vo", {}, [](Asm& b) { b.trace("valueOf"); b.push(1).op(Op::Return); });
+    a.defineFunction("ts", {}, [](Asm& b) { b.trace("toString"); b.push(1).op(Op::Return); });
+    a.push({"o", "valueOf", "vo"}).op(Op::GetVariable).push({"toString", "ts"}).op(Op::GetVariable);
+    a.push(2).op(Op::InitObject).op(Op::SetVariable);
+    a.push("o").op(Op::GetVariable).gotoFrame2(false);
+    EXPECT_TRUE(runOn(host, a, 8));
+    EXPECT_EQ(host.output, "toString\n");
+}
+
+} // namespace

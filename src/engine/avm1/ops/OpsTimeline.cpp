@@ -72,10 +72,21 @@ void opWaitForFrame(Exec& x, const uint8_t* d, size_t n) {
     skipActions(x, skip);
 }
 
+// A frame given as an object is read through its toString (label or number).
+Value framePrimitive(Exec& x, const Value& v) {
+    Object* o = v.asObject();
+    if (!o || x.vm.displayOf(o)) return v;
+    Value fn = x.vm.get(o, "toString");
+    Object* f = fn.asObject();
+    if (!f || f->kind() != ObjectKind::Function) return Value(x.vm.toString(v));
+    Value r = x.vm.call(fn, v, Args());
+    return r.isObject() ? Value(x.vm.toString(r)) : r;
+}
+
 void opWaitForFrame2(Exec& x, const uint8_t* d, size_t n) {
     Payload p(d, n);
     uint8_t skip = p.u8();
-    Value frame = x.pop();
+    Value frame = framePrimitive(x, x.pop());
     DisplayObject* t = targetDisplay(x);
     if (!t) return;
     int num;
@@ -141,7 +152,16 @@ void opSetProperty(Exec& x, const uint8_t*, size_t) {
     const double d = x.vm.toNumber(index); // NaN names no property
     int i = std::isnan(d) ? -1 : clampToInt(d);
     Object* o = clipFromValue(x, target);
-    if (!o || i < 0 || i >= kPropCount) return;
+    if (i < 0 || i >= kPropCount) return;
+    // The value is converted for the property, target or not: text for _name and
+    // _quality, nothing for the read-only texts, a number for the rest.
+    const auto p = static_cast<PropIndex>(i);
+    if (p == PropIndex::Name || p == PropIndex::Quality) {
+        v = Value(x.vm.toString(v));
+    } else if (p != PropIndex::Target && p != PropIndex::DropTarget && p != PropIndex::Url) {
+        v = Value(x.vm.toNumber(v));
+    }
+    if (!o) return;
     x.vm.setMember(o, displayPropertyName(i), v);
 }
 
@@ -210,7 +230,7 @@ void opGotoFrame2(Exec& x, const uint8_t* d, size_t n) {
     uint8_t flags = p.u8();
     int bias = (flags & 2) ? p.u16() : 0;
     const bool play = flags & 1;
-    Value frame = x.pop();
+    Value frame = framePrimitive(x, x.pop());
     Object* target = x.f.target;
     if (frame.isString()) {
         std::string s = frame.asString();
