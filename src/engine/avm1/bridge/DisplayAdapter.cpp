@@ -74,6 +74,13 @@ avm1::DisplayObject* DisplayAdapter::childByName(std::string_view name, bool cas
     auto* c = clip();
     if (!c) return nullptr;
     player::DisplayObject* found = c->childByName(name, caseSensitive);
+    // The player folds ASCII letters only; scripts fold the other letters too.
+    if (!found && !caseSensitive)
+        for (auto* child : c->children())
+            if (equalsFolded(child->name(), name)) {
+                found = child;
+                break;
+            }
     // Only shapes go without a name, and scripts cannot reach them.
     if (found && !scriptVisible(*found)) found = nullptr;
     return adapt(found);
