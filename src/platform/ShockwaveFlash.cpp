@@ -7,6 +7,7 @@
 #include "engine/player/Player.h"
 #include "engine/player/ScriptEngine.h"
 #include "engine/render/StageRenderer.h"
+#include "engine/render/BitmapBackendQt.h"
 #include "platform/FlashKeys.h"
 #include "platform/ScriptHook.h"
 #include "platform/StageMapping.h"
@@ -65,6 +66,7 @@ void TShockwaveFlash::NewPlayer() {
     FPlayer->setQuality(yx::player::Quality::High);
     FPlayer->setHoldAtEnd(true);
     FPlayer->backends().setAudio(FAudio.get());
+    FPlayer->backends().setBitmaps(std::make_unique<yx::render::QtBitmapBackend>(*FPlayer));
     FPlayer->setScriptEngine(yx::platform::makeScriptEngine(*FPlayer));
 }
 

@@ -90,6 +90,9 @@ uint32_t storedColor(const BitmapPixels& b, uint32_t argb) {
 
 uint32_t getPixel32(const BitmapPixels& b, int x, int y) {
     if (!b.contains(x, y)) return 0;
+    // An opaque bitmap answers what it holds (operations that copy stored values can leave
+    // an alpha there).
+    if (!b.transparent) return b.at(x, y);
     return unmultiply(b.at(x, y));
 }
 
@@ -274,7 +277,9 @@ void merge(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, int dy,
     for (int y = 0; y < sr.h; ++y)
         for (int x = 0; x < sr.w; ++x)
             vals[static_cast<size_t>(y) * sr.w + x] = getPixel32(src, sr.x + x, sr.y + y);
+    // Multipliers outside 0..256 act as the nearest end.
     auto mix = [](uint32_t s, uint32_t d, int m) {
+        m = std::clamp(m, 0, 256);
         int64_t v = (static_cast<int64_t>(s) * m + static_cast<int64_t>(d) * (256 - m)) / 256;
         return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255));
     };
@@ -312,7 +317,8 @@ int threshold(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, int 
     for (int y = 0; y < sr.h; ++y)
         for (int x = 0; x < sr.w; ++x) {
             uint32_t s = vals[static_cast<size_t>(y) * sr.w + x];
-            uint32_t v = s & mask;
+            // Tested as stored (premultiplied), as the player did.
+            uint32_t v = storedColor(src, s) & mask;
             bool pass = false;
             switch (op) {
             case ThresholdOp::Less: pass = v < t; break;
@@ -324,9 +330,10 @@ int threshold(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, int 
             }
             if (pass) {
                 ++count;
-                dst.at(dx + x, dy + y) = storedColor(dst, color);
+                // Written premultiplied whatever the destination, alpha included.
+                dst.at(dx + x, dy + y) = premultiply(color);
             } else if (copySource) {
-                dst.at(dx + x, dy + y) = storedColor(dst, s);
+                dst.at(dx + x, dy + y) = storedColor(src, s);
             }
         }
     dst.touch();

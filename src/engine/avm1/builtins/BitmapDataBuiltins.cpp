@@ -161,7 +161,6 @@ Value bdGetPixel32(NativeCall& c) {
     int x = c.vm.toInteger(c.args[0]), y = c.vm.toInteger(c.args[1]);
     if (!b->contains(x, y)) return 0;
     uint32_t p = bitmap::getPixel32(*b, x, y);
-    if (!b->transparent) p |= 0xFF000000u;
     return static_cast<double>(static_cast<int32_t>(p));
 }
 
@@ -268,13 +267,13 @@ Value bdThreshold(NativeCall& c) {
     if (int e = copyArgs(c, 5, a)) return e;
     Vm& vm = c.vm;
     std::string opName = vm.toString(c.args[3]);
-    auto op = bitmap::thresholdOp(opName.data(), opName.size());
-    if (!op) return 0;
+    // An operation the player does not know works as "<".
+    auto op = bitmap::thresholdOp(opName.data(), opName.size()).value_or(bitmap::ThresholdOp::Less);
     uint32_t t = vm.toUint32(c.args[4]);
     uint32_t color = c.args.size() > 5 ? vm.toUint32(c.args[5]) : 0;
     uint32_t mask = c.args.size() > 6 ? vm.toUint32(c.args[6]) : 0xFFFFFFFFu;
     bool copySource = c.args.size() > 7 && vm.toBool(c.args[7]);
-    return bitmap::threshold(*a.dst, *a.src, a.rect, a.dx, a.dy, *op, t, color, mask, copySource);
+    return bitmap::threshold(*a.dst, *a.src, a.rect, a.dx, a.dy, op, t, color, mask, copySource);
 }
 
 Value bdPixelDissolve(NativeCall& c) {
