@@ -1,6 +1,7 @@
 #include "engine/player/EditText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/format/Strings.h"
@@ -109,9 +110,10 @@ void EditText::applyAutoSize() {
     const FieldMetrics m = measureField(*this);
     Bounds b = localBounds();
     const double oldWidth = b.xMax - b.xMin;
-    b.yMax = b.yMin + m.textHeight + 80; // the text and the 2-pixel gutter
+    // The text in whole twips and the 2-pixel gutter.
+    b.yMax = b.yMin + std::floor(m.textHeight) + 80;
     if (!settings_.wordWrap) {
-        const double width = m.textWidth + 80;
+        const double width = std::floor(m.textWidth) + 80;
         // The field grows from its left edge, its centre or its right edge.
         const double shift = settings_.autoSize == AutoSize::Center ? (oldWidth - width) / 2
                              : settings_.autoSize == AutoSize::Right ? oldWidth - width

@@ -1,6 +1,7 @@
 #include "engine/player/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "engine/format/Strings.h"
@@ -73,6 +74,13 @@ FieldMetrics measureField(const EditText& field) {
     for (const TextSpan& s : content.spans())
         for (size_t i = 0; i < s.length; ++i) formats.push_back(&s.format);
     const TextFormat& fallback = field.newTextFormat();
+    // Each glyph's advance is a whole number of twips, cut toward zero.
+    auto advanceAt = [&](size_t i) {
+        const TextFormat& f = i < formats.size() ? *formats[i] : fallback;
+        const FontMetrics& m = fontOf(f);
+        return std::floor(m.advanceOf(text[i]) * f.size.value_or(12) * 20 / m.em) +
+               f.letterSpacing.value_or(0) * 20;
+    };
 
     size_t start = 0;
     while (true) {
@@ -91,14 +99,12 @@ FieldMetrics measureField(const EditText& field) {
         double widthAtSpace = 0;
         auto lineHeight = [&](const TextFormat& f) {
             const FontMetrics& m = fontOf(f);
-            return (m.ascent + m.descent) * f.size.value_or(12) * 20 / m.em;
+            return std::floor((m.ascent + m.descent) * f.size.value_or(12) * 20 / m.em);
         };
         line.height = lineHeight(pf);
         for (size_t i = start; i < end; ++i) {
             const TextFormat& f = i < formats.size() ? *formats[i] : fallback;
-            const FontMetrics& m = fontOf(f);
-            const double adv = m.advanceOf(text[i]) * f.size.value_or(12) * 20 / m.em +
-                               f.letterSpacing.value_or(0) * 20;
+            const double adv = advanceAt(i);
             const bool space = text[i] == u' ';
             if (wrap && !space && x + adv > avail && i > line.start) {
                 // Break after the last space; a word longer than the line breaks anywhere.
@@ -108,12 +114,7 @@ FieldMetrics measureField(const EditText& field) {
                 out.lines.push_back(line);
                 line = TextLine{cut, cut, 0, lineHeight(f), leading};
                 x = 0;
-                for (size_t k = cut; k < i; ++k) {
-                    const TextFormat& kf = k < formats.size() ? *formats[k] : fallback;
-                    const FontMetrics& km = fontOf(kf);
-                    x += km.advanceOf(text[k]) * kf.size.value_or(12) * 20 / km.em +
-                         kf.letterSpacing.value_or(0) * 20;
-                }
+                for (size_t k = cut; k < i; ++k) x += advanceAt(k);
                 lastSpace = std::u16string::npos;
             }
             if (space) {
