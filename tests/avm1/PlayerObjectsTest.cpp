@@ -59,6 +59,22 @@ public:
         lengths[id] = 1045;
         return true;
     }
+    // SharedObject stores, in memory (the user's files stay untouched).
+    std::map<std::string, std::string>* store = nullptr;
+    std::vector<std::string> logged;
+    bool loadSharedObject(std::string_view key, std::string& bytes) override {
+        auto it = store ? store->find(std::string(key)) : decltype(store->end()){};
+        if (!store || it == store->end()) return false;
+        bytes = it->second;
+        return true;
+    }
+    bool saveSharedObject(std::string_view key, const std::string& bytes) override {
+        if (!store) return false;
+        if (bytes.empty()) store->erase(std::string(key));
+        else (*store)[std::string(key)] = bytes;
+        return true;
+    }
+    void logMessage(std::string_view text) override { logged.emplace_back(text); }
     bool readMovieFile(std::string_view url, std::vector<uint8_t>& out) override {
         auto it = files.find(std::string(url));
         if (it == files.end()) return false;
@@ -100,6 +116,7 @@ void call(Asm& a, const char* var, const char* method, std::vector<PushItem> arg
     for (auto it = args.rbegin(); it != args.rend(); ++it) a.push(*it);
     a.push(static_cast<int>(args.size())).push(var).op(Op::GetVariable).push(method).op(Op::CallMethod);
 }
+void traceVar(Asm& a, const char* var) { a.push(var).op(Op::GetVariable).op(Op::Trace); }
 void callTrace(Asm& a, const char* var, const char* method, std::vector<PushItem> args) {
     call(a, var, method, args);
     a.op(Op::Trace);
@@ -330,6 +347,86 @@ TEST(SoundLoading, TagsThenLoadThenStreamingPlays) {
     host.output.clear();
     frames(host, 30, 40);
     EXPECT_EQ(host.output, "complete\n");
+}
+
+// so = SharedObject.getLocal(name)
+void getLocal(Asm& a, const char* var, PushItem name) {
+    a.push(var).push(name).push(1).push("SharedObject").op(Op::GetVariable).push("getLocal")
+        .op(Op::CallMethod).op(Op::SetVariable);
+}
+void setData(Asm& a, const char* var, const char* member, std::function<void(Asm&)> value) {
+    a.push(var).op(Op::GetVariable).push("data").op(Op::GetMember).push(member);
+    value(a);
+    a.op(Op::SetMember);
+}
+void traceData(Asm& a, const char* var, const char* path) {
+    a.push(var).op(Op::GetVariable).push("data").op(Op::GetMember);
+    std::string p = path;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t dot = p.find('.', start);
+        if (dot == std::string::npos) dot = p.size();
+        a.push(p.substr(start, dot - start)).op(Op::GetMember);
+        start = dot + 1;
+    }
+    a.op(Op::Trace);
+}
+
+TEST(SharedObject, FlushedDataComesBackInTheNextRun) {
+    std::map<std::string, std::string> disk;
+    {
+        SoundHost host(8);
+        host.store = &disk;
+        Asm a;
+        getLocal(a, "so", "prefs");
+        getLocal(a, "again", "prefs");
+        a.push("so").op(Op::GetVariable).push("again").op(Op::GetVariable).op(Op::StrictEquals).op(Op::Trace);
+        getLocal(a, "bad", "a b");
+        traceVar(a, "bad");
+        callTrace(a, "so", "getSize", {});
+        setData(a, "so", "n", [](Asm& x) { x.push(2.5); });
+        setData(a, "so", "s", [](Asm& x) { x.push("h\xC3\xA9"); });
+        setData(a, "so", "list", [](Asm& x) { x.push("b").push(1).push(2).op(Op::InitArray); });
+        setData(a, "so", "o", [](Asm& x) { x.push("k").push(Null{}).push("t").push(true).push(2).op(Op::InitObject); });
+        setData(a, "so", "f", [](Asm& x) { x.defineFunction("", {}, [](Asm&) {}); });
+        callTrace(a, "so", "flush", {});
+        EXPECT_EQ(runOn(host, a, 8), "true\nnull\n0\ntrue\n");
+    }
+    ASSERT_EQ(disk.size(), 1u);
+    {
+        SoundHost host(8);
+        host.store = &disk;
+        Asm a;
+        getLocal(a, "so", "prefs");
+        for (const char* p : {"n", "s", "list", "list.length", "o.k", "o.t", "f"}) traceData(a, "so", p);
+        callDrop(a, "so", "clear", {});
+        traceData(a, "so", "n");
+        EXPECT_EQ(runOn(host, a, 8), "2.5\nh\xC3\xA9\n1,b\n2\nnull\ntrue\nundefined\nundefined\n");
+    }
+    EXPECT_TRUE(disk.empty());
+}
+
+TEST(SharedObject, DamagedStoreStartsEmptyAndIsLogged) {
+    std::map<std::string, std::string> disk;
+    SoundHost first(8);
+    first.store = &disk;
+    Asm w;
+    getLocal(w, "so", "x");
+    setData(w, "so", "v", [](Asm& x) { x.push(7); });
+    callDrop(w, "so", "flush", {});
+    runOn(first, w, 8);
+    ASSERT_EQ(disk.size(), 1u);
+    for (auto cut : {size_t(3), disk.begin()->second.size() - 2}) {
+        std::map<std::string, std::string> damaged = disk;
+        damaged.begin()->second.resize(cut);
+        SoundHost host(8);
+        host.store = &damaged;
+        Asm a;
+        getLocal(a, "so", "x");
+        traceData(a, "so", "v");
+        EXPECT_EQ(runOn(host, a, 8), "undefined\n");
+        EXPECT_EQ(host.logged.size(), 1u);
+    }
 }
 
 // ---- the other player objects ----

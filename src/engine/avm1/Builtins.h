@@ -37,6 +37,7 @@ int deferredTimerId(Vm& vm);
 void installContextMenu(Vm& vm);
 void installLocalConnection(Vm& vm);
 void installExternalInterface(Vm& vm);
+void installSharedObject(Vm& vm);
 // After every class it numbers.
 void installAsNative(Vm& vm);
 // AsBroadcaster.initialize(o) from C++.

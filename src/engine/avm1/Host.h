@@ -235,6 +235,12 @@ public:
     // ---- objects area ----
     // The area the movie is shown in, in pixels; false when not known.
     virtual bool viewSize(double& width, double& height) { return false; }
+    // A note for the program's log (not the trace output).
+    virtual void logMessage(std::string_view text) {}
+    // SharedObject stores by key (the local path and the name): the stored bytes, false when
+    // there are none; saving empty bytes removes the store. False when it cannot be kept.
+    virtual bool loadSharedObject(std::string_view key, std::string& bytes) { return false; }
+    virtual bool saveSharedObject(std::string_view key, const std::string& bytes) { return false; }
     // ---- objects area: Sound ----
     // The transform of `new Sound()` without a target: it applies to every sound.
     ScriptSoundTransform globalSoundTransform;

@@ -163,6 +163,9 @@ public:
     }
     int viewWidth() const { return viewWidth_; }
     int viewHeight() const { return viewHeight_; }
+    // Where SharedObject stores are kept ("" keeps none).
+    void setStorageFolder(std::string folder) { storageFolder_ = std::move(folder); }
+    const std::string& storageFolder() const { return storageFolder_; }
 
     struct Impl;
     Impl& impl() { return *d; }
@@ -171,6 +174,7 @@ public:
 private:
     std::unique_ptr<Impl> d;
     int screenWidth_ = 0, screenHeight_ = 0, viewWidth_ = 0, viewHeight_ = 0; // objects area
+    std::string storageFolder_; // objects area
 };
 
 } // namespace yx::player

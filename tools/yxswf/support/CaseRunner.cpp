@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include <QTemporaryDir>
+
 #include "support/Headless.h"
 #include "support/Judge.h"
 #include "support/Toml.h"
@@ -83,6 +85,9 @@ CaseResult runCase(const std::string& caseDir, const CaseOptions& options) {
     if (const TomlValue* vp = c.get("viewport"); vp && vp->type == TomlValue::Type::Table)
         viewport = QSize(int(vp->num("width", viewport.width())), int(vp->num("height", viewport.height())));
     player.setViewSize(viewport.width(), viewport.height());
+    // SharedObject stores live only as long as the case.
+    QTemporaryDir storage;
+    if (storage.isValid()) player.setStorageFolder(storage.path().toStdString());
     // The screen Flash Player reported: the viewport in logical pixels.
     if (const TomlValue* vp = c.get("viewport"); vp && vp->type == TomlValue::Type::Table) {
         const double scale = vp->num("scale_factor", 1.0) > 0 ? vp->num("scale_factor", 1.0) : 1.0;

@@ -1,6 +1,9 @@
 #include "engine/avm1/bridge/PlayerHost.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
@@ -132,6 +135,75 @@ bool PlayerHost::viewSize(double& width, double& height) {
     if (player_.viewWidth() <= 0 || player_.viewHeight() <= 0) return false;
     width = player_.viewWidth();
     height = player_.viewHeight();
+    return true;
+}
+
+void PlayerHost::logMessage(std::string_view text) { player_.backends().log().message(text); }
+
+namespace {
+
+// A file name part made of safe characters only.
+std::string safePart(std::string_view s) {
+    std::string out;
+    for (char ch : s)
+        out += (std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '_') ? ch : '_';
+    if (out.empty() || out == "." || out == "..") out = "_" + out;
+    return out;
+}
+
+} // namespace
+
+// <folder>/<movie file>/<local path>/<name>.sol; the key is "local path\nname".
+std::string PlayerHost::sharedObjectFile(std::string_view key) const {
+    const std::string& folder = player_.storageFolder();
+    if (folder.empty()) return {};
+    size_t nl = key.find('\n');
+    std::string_view localPath = nl == std::string_view::npos ? std::string_view() : key.substr(0, nl);
+    std::string_view name = nl == std::string_view::npos ? key : key.substr(nl + 1);
+    std::string movie = player_.url();
+    size_t slash = movie.find_last_of("/\\");
+    if (slash != std::string::npos) movie = movie.substr(slash + 1);
+    return folder + "/" + safePart(movie.empty() ? "movie" : movie) + "/" + safePart(localPath) + "/" +
+           safePart(name) + ".sol";
+}
+
+bool PlayerHost::loadSharedObject(std::string_view key, std::string& bytes) {
+    const std::string file = sharedObjectFile(key);
+    if (file.empty()) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    bytes = ss.str();
+    return true;
+}
+
+bool PlayerHost::saveSharedObject(std::string_view key, const std::string& bytes) {
+    const std::string file = sharedObjectFile(key);
+    if (file.empty()) return false;
+    std::error_code ec;
+    if (bytes.empty()) {
+        std::filesystem::remove(file, ec);
+        return !ec;
+    }
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    // Written beside the store and renamed over it, so a failed write loses nothing.
+    const std::string temp = file + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        logMessage("shared object not saved: " + ec.message());
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
     return true;
 }
 

@@ -50,6 +50,9 @@ public:
     // ---- objects area ----
     Value capability(std::string_view name) override;
     bool viewSize(double& width, double& height) override;
+    void logMessage(std::string_view text) override;
+    bool loadSharedObject(std::string_view key, std::string& bytes) override;
+    bool saveSharedObject(std::string_view key, const std::string& bytes) override;
     // ---- objects area: Sound ----
     int64_t exportedSoundId(std::string_view exportName) override;
     double soundDurationMs(uint32_t id) override;
@@ -66,6 +69,7 @@ public:
     void drawIntoBitmap(player::BitmapPixels& target, const BitmapDrawRequest& request) override;
 
 private:
+    std::string sharedObjectFile(std::string_view key) const; // objects area
     // ---- loading ----
     void loadIntoMovie(std::string_view url, std::string_view target, int method, bool loadVariables);
     std::string encodeVariables(Object* from);

@@ -103,6 +103,7 @@ void installBuiltins(Vm& vm) {
     installContextMenu(vm);
     installLocalConnection(vm);
     installExternalInterface(vm);
+    installSharedObject(vm);
     installAsNative(vm); // objects area: numbers the built-ins above
 }
 

@@ -269,7 +269,7 @@ void installPlayerObjects(Vm& vm) {
         return Value();
     }, nullptr, h);
     for (const char* name : {"Camera", "Color", "Microphone", "NetConnection", "NetStream",
-                             "PrintJob", "SharedObject", "TextFormat", "TextSnapshot",
+                             "PrintJob", "TextFormat", "TextSnapshot",
                              "Video", "XMLSocket"})
         plainClass(vm, g, name);
     Object* textField = vm.get(g, "TextField").asObject();
