@@ -18,13 +18,24 @@ bool Library::add(std::unique_ptr<Character> character) {
 }
 
 const Character* Library::get(uint16_t id) const {
-    auto it = chars_.find(id);
-    return it == chars_.end() ? nullptr : it->second.get();
+    return const_cast<Library*>(this)->get(id);
 }
 
 Character* Library::get(uint16_t id) {
     auto it = chars_.find(id);
-    return it == chars_.end() ? nullptr : it->second.get();
+    if (it != chars_.end()) return it->second.get();
+    auto imp = imports_.find(id);
+    return imp == imports_.end() ? nullptr : imp->second.first;
+}
+
+void Library::addImport(uint16_t id, Character* character, std::shared_ptr<Movie> from) {
+    if (character && !chars_.count(id)) imports_.try_emplace(id, character, std::move(from));
+}
+
+std::shared_ptr<Movie> Library::importedFrom(const Character* character) const {
+    for (const auto& [id, entry] : imports_)
+        if (entry.first == character) return entry.second;
+    return nullptr;
 }
 
 void Library::addExport(std::string name, uint16_t id) {

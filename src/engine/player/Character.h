@@ -17,6 +17,8 @@
 
 namespace yx::player {
 
+struct Movie;
+
 enum class CharacterKind : uint8_t {
     Shape, MorphShape, Bitmap, Font, StaticText, EditText, Button, Sprite, Sound,
 };
@@ -82,7 +84,13 @@ public:
         for (const auto& [id, c] : chars_) f(*c);
     }
 
+    // ---- loading: symbols imported from another movie (ImportAssets) under a local id;
+    // the library keeps that movie alive, and objects made from them belong to it.
+    void addImport(uint16_t id, Character* character, std::shared_ptr<Movie> from);
+    std::shared_ptr<Movie> importedFrom(const Character* character) const;
+
 private:
+    std::unordered_map<uint16_t, std::pair<Character*, std::shared_ptr<Movie>>> imports_;
     std::unordered_map<uint16_t, std::unique_ptr<Character>> chars_;
     std::vector<std::pair<std::string, uint16_t>> exports_;
 };

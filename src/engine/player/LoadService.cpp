@@ -261,6 +261,7 @@ void LoadService::serveMovie(Request& r) {
     auto movie = std::make_shared<Movie>(rt, result.url.empty() ? r.url : result.url);
     movie->byteCount = result.bytes.size();
     movie->parameters = queryParameters(r.url);
+    movie->loader.baseUrl = movie->url;
     const Content content = sniff(result.bytes);
     size_t shown = result.bytes.size();
     if (content == Content::Swf) {

@@ -207,7 +207,8 @@ DisplayObject* MovieClip::placeFromTimeline(const format::PlaceObject& place, in
     }
     auto obj = rt.instantiate(*c);
     if (!obj) return nullptr;
-    obj->movie_ = movie_;
+    auto imported = library().importedFrom(c);
+    obj->movie_ = imported ? std::move(imported) : movie_;
     obj->applyPlace(place);
     obj->placedByTimeline_ = true;
     obj->placeFrame_ = frame;
@@ -252,7 +253,10 @@ bool MovieClip::tooDeep() {
 DisplayObject* MovieClip::insertChild(std::unique_ptr<DisplayObject> child, int depth) {
     child->parent_ = this;
     child->depth_ = depth;
-    if (!child->movie_) child->movie_ = movie_;
+    if (!child->movie_) {
+        auto imported = child->character_ ? library().importedFrom(child->character_) : nullptr;
+        child->movie_ = imported ? std::move(imported) : movie_;
+    }
     DisplayObject* raw = child.get();
     children_[depth] = std::move(child);
     changed();

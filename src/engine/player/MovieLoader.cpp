@@ -2,6 +2,8 @@
 
 #include "engine/format/Strings.h"
 #include "engine/format/Tags.h"
+#include "engine/player/LoadService.h"
+#include "engine/player/Movie.h"
 #include "engine/player/Runtime.h"
 
 namespace yx::player {
@@ -191,10 +193,48 @@ void MovieLoader::handle(format::Tag&& tag) {
         for (auto& a : ex->assets) lib.addExport(format::decodeString(a.name, stage_.version), a.id);
     } else if (auto* bg = std::get_if<SetBackgroundColor>(&v)) {
         stage_.background = 0xFF000000u | (bg->color.argb() & 0xFFFFFFu);
-    } else if (std::holds_alternative<ImportAssets>(v)) {
-        rt_.log("ImportAssets: importing from other movies is not supported; skipped");
+    } else if (auto* im = std::get_if<ImportAssets>(&v)) {
+        importAssets(*im);
     }
     // Everything else (file attributes, metadata, protection, unknown codes) changes nothing.
+}
+
+// The other movie is read at once, through the player's load backend; its exported symbols
+// join this library under the ids the tag gives them.
+void MovieLoader::importAssets(const format::ImportAssets& import) {
+    static int nesting = 0; // a movie that imports itself (or a cycle) stops here
+    if (nesting >= 4) {
+        rt_.log("ImportAssets: imports nest too deep; skipped");
+        return;
+    }
+    const std::string url = format::decodeString(import.url, stage_.version);
+    LoadResult r = rt_.player().loadService().backend().fetch(
+        url, baseUrl.empty() ? rt_.player().url() : baseUrl, HttpMethod::None, {});
+    if (!r.ok) {
+        rt_.log("ImportAssets: " + r.error);
+        return;
+    }
+    auto movie = std::make_shared<Movie>(rt_, r.url.empty() ? url : r.url);
+    movie->byteCount = r.bytes.size();
+    movie->loader.baseUrl = movie->url;
+    ++nesting;
+    movie->loader.feed(r.bytes);
+    movie->loader.finish();
+    --nesting;
+    if (movie->loader.state() == LoadState::Failed) {
+        rt_.log("ImportAssets: " + url + ": " + movie->loader.error());
+        return;
+    }
+    for (const auto& asset : import.assets) {
+        std::string name = format::decodeString(asset.name, stage_.version);
+        const Character* c = movie->library.byExportName(name);
+        if (!c) {
+            rt_.log("ImportAssets: " + url + " exports no \"" + name + "\"");
+            continue;
+        }
+        library_.addImport(asset.id, movie->library.get(c->id), movie);
+        library_.addExport(name, asset.id);
+    }
 }
 
 std::unique_ptr<TimelineDef> MovieLoader::readSprite(const format::DefineSprite& sprite,

@@ -34,6 +34,9 @@ public:
     const std::string& error() const { return error_; }
     const StageInfo& stage() const { return stage_; }
     const format::SwfHeader& header() const { return decoder_.header(); }
+    // Loading: where the movie came from, for the URLs of its ImportAssets (empty: the
+    // player's URL).
+    std::string baseUrl;
     TimelineDef* rootTimeline() { return root_.get(); }
     const TimelineDef* rootTimeline() const { return root_.get(); }
     size_t bytesReceived() const { return received_; }
@@ -47,6 +50,7 @@ private:
     void parseAvailable();
     void handle(format::Tag&& tag);
     void fail(std::string message);
+    void importAssets(const format::ImportAssets& import);
 
     Runtime& rt_;
     Library& library_;
