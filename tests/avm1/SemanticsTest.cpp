@@ -578,3 +578,21 @@ TEST(TimelineOps, GotoFrame2ReadsAnObjectThroughToString) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Super, NativeParentConstructorAnswersThis) {
+    StubHost host(10);
+    Asm a;
+    // function A() { trace(super("x", "y")); trace(this.length); }  A extends Array
+    a.defineFunction("A", {}, [](Asm& b) {
+        b.push({"y", "x", 2, "super"}).op(Op::CallFunction).op(Op::Trace);
+        b.push("this").op(Op::GetVariable).push("length").op(Op::GetMember).op(Op::Trace);
+    });
+    a.push("A").op(Op::GetVariable).push("Array").op(Op::GetVariable).op(Op::Extends);
+    a.push({0, "A"}).op(Op::NewObject).op(Op::Pop);
+    EXPECT_TRUE(runOn(host, a, 8));
+    EXPECT_EQ(host.output, "x,y\n2\n");
+}
+
+} // namespace
