@@ -159,7 +159,9 @@ IRect colorBoundsRect(const BitmapPixels& b, uint32_t mask, uint32_t color, bool
     for (int y = 0; y < b.height; ++y)
         for (int x = 0; x < b.width; ++x) {
             // Compared as stored (premultiplied), as the player did.
-            bool match = (b.at(x, y) & mask) == (color & mask);
+            // Opaque bitmaps leave alpha out and compare with the colour unmasked.
+            bool match = b.transparent ? (b.at(x, y) & mask) == (color & mask)
+                                       : (b.at(x, y) & mask & 0xFFFFFF) == (color & 0xFFFFFF);
             if (match != findColor) continue;
             x0 = std::min(x0, x);
             y0 = std::min(y0, y);
@@ -238,13 +240,15 @@ void copyChannel(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, i
         default: return -1;
         }
     };
+    // An unknown source channel reads as 0; an unknown destination changes nothing.
     int ss = shiftOf(srcChannel), ds = shiftOf(dstChannel);
-    if (ss < 0 || ds < 0) return;
+    if (ds < 0) return;
     if (!clipCopy(dst, src, sr, dx, dy)) return;
     std::vector<uint32_t> vals(static_cast<size_t>(sr.w) * sr.h);
     for (int y = 0; y < sr.h; ++y)
         for (int x = 0; x < sr.w; ++x)
-            vals[static_cast<size_t>(y) * sr.w + x] = ch(getPixel32(src, sr.x + x, sr.y + y) | (src.transparent ? 0 : 0xFF000000u), ss);
+            vals[static_cast<size_t>(y) * sr.w + x] =
+                ss < 0 ? 0 : ch(getPixel32(src, sr.x + x, sr.y + y) | (src.transparent ? 0 : 0xFF000000u), ss);
     for (int y = 0; y < sr.h; ++y)
         for (int x = 0; x < sr.w; ++x) {
             uint32_t c = getPixel32(dst, dx + x, dy + y);

@@ -477,6 +477,11 @@ void installBitmapData(Vm& vm) {
     ctor->native = nullptr;
     ctor->nativeConstruct = bdConstruct;
     vm.defineMethod(ctor, "loadBitmap", bdLoadBitmap, 0, h);
+    const struct {
+        const char* name;
+        int value;
+    } channels[] = {{"RED_CHANNEL", 1}, {"GREEN_CHANNEL", 2}, {"BLUE_CHANNEL", 4}, {"ALPHA_CHANNEL", 8}};
+    for (auto& ch : channels) ctor->defineOwn(ch.name, ch.value, 0);
     // Listed by for..in, as the player's own properties were.
     defineAccessor(vm, proto, "width", bdWidth, nullptr, 0);
     defineAccessor(vm, proto, "height", bdHeight, nullptr, 0);
