@@ -216,5 +216,63 @@ TEST(Loading, UnloadingALevelWaitsForTheFrameToEnd) {
     EXPECT_EQ(s.traces, (std::vector<std::string>{"movieclip", "undefined"}));
 }
 
+TEST(Loading, ImportedSymbolsPlayWithTheirOwnMoviesCharacters) {
+    TempDir dir;
+    // The library movie: sprite 1 shows its shape 2 and traces on its first frame.
+    PlaceObject shape = yx::player::testing::place(1, 2);
+    Asm hello;
+    hello.trace("imported sprite runs");
+    dir.write("lib.swf", movie({yx::player::testing::rectShape(2, 0, 0, 30, 10, RGBA{255, 0, 0, 255}),
+                                yx::player::testing::sprite(1, {{shape, code(hello)}}, 8),
+                                ExportAssets{{AssetLink{1, "Thing"}}}},
+                               {{}}, 24, 8));
+    // The main movie knows the symbol as its character 7; it also imports itself, which
+    // must stop, and a symbol the library does not export.
+    ImportAssets imp;
+    imp.url = "lib.swf";
+    imp.assets = {AssetLink{7, "Thing"}, AssetLink{8, "Nothing"}};
+    ImportAssets self;
+    self.url = "main.swf";
+    self.assets = {AssetLink{9, "Thing"}};
+    PlaceObject use = yx::player::testing::place(1, 7);
+    use.name = "t";
+    dir.write("main.swf", movie({imp, self}, {{use}}, 24, 8));
+
+    Stage s(dir, "main.swf");
+    s.frames(1);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"imported sprite runs"}));
+    ASSERT_NE(s.p.root(), nullptr);
+    auto* t = s.p.root()->childAtDepth(1);
+    ASSERT_NE(t, nullptr);
+    auto* clip = t->asMovieClip();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_NE(clip->childAtDepth(1), nullptr); // shape 2 came from the library movie
+    EXPECT_EQ(clip->childAtDepth(1)->type(), player::DisplayType::Shape);
+    EXPECT_DOUBLE_EQ(t->width(), 30);
+}
+
+TEST(Loading, AMovieLoadedIntoAClipKeepsItsPlaceAndNameButNotItsVariables) {
+    TempDir dir;
+    Asm child;
+    child.push("this").op(Op::GetVariable).op(Op::Trace);
+    child.push("x").op(Op::GetVariable).op(Op::Trace);
+    dir.write("child.swf", movie({}, {{code(child)}}, 24, 8));
+    PlaceObject holder = yx::player::testing::place(1, 1, 40, 30);
+    holder.name = "holder";
+    Asm ask;
+    ask.push("holder.x").push("kept?").op(Op::SetVariable);
+    getUrl2(ask, "child.swf", "holder", 0x40);
+    dir.write("main.swf", movie({yx::player::testing::sprite(1, {{}}, 8)}, {{holder, code(ask)}, {}, {}}, 24, 8));
+    Stage s(dir, "main.swf");
+    s.frames(2);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"_level0.holder", "undefined"}));
+    auto* clip = s.p.root()->childAtDepth(1);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name(), "holder");
+    EXPECT_DOUBLE_EQ(clip->x(), 40);
+    EXPECT_DOUBLE_EQ(clip->y(), 30);
+    EXPECT_EQ(clip->swfVersion(), 8);
+}
+
 } // namespace
 } // namespace yx::avm1::bridge
