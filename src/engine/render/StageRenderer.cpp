@@ -170,7 +170,7 @@ private:
     void drawMaskedGroup(const DisplayObject& mask, const std::vector<const DisplayObject*>& masked,
                          const player::Matrix& m, const player::ColorTransform& cx, Surface& s);
     bool maskOutline(const DisplayObject& mask, const player::Matrix& parentM, const Surface& s,
-                     std::vector<QPainterPath>& out);
+                     std::vector<QPainterPath>& out, int* shapes = nullptr);
     QTransform device(const player::Matrix& m, const Surface& s) const {
         return toQt(m) * stageToDevice_ * QTransform::fromTranslate(-s.origin.x(), -s.origin.y());
     }
@@ -230,12 +230,14 @@ bool anyLayered(const std::vector<const DisplayObject*>& list) {
 
 // The pixels a clip layer's fills cover, as outlines on the surface; false when the mask holds
 // something other than shapes (text, bitmaps), which only a mask layer can take.
+// With anti-aliasing (`shapes` given) the outlines are the fills mapped onto the surface, and
+// `shapes` counts the shape objects they come from.
 bool StageWalk::maskOutline(const DisplayObject& mask, const player::Matrix& parentM, const Surface& s,
-                            std::vector<QPainterPath>& out) {
+                            std::vector<QPainterPath>& out, int* shapes) {
     const player::Matrix m = parentM * mask.matrix();
     if (mask.type() == DisplayType::MovieClip || mask.type() == DisplayType::Button) {
         for (const DisplayObject* child : childrenOf(mask))
-            if (child->clipDepth() == 0 && !maskOutline(*child, m, s, out)) return false;
+            if (child->clipDepth() == 0 && !maskOutline(*child, m, s, out, shapes)) return false;
         return true;
     }
     const Character* c = mask.character();
@@ -249,9 +251,10 @@ bool StageWalk::maskOutline(const DisplayObject& mask, const player::Matrix& par
     }
     if (!shape) return true; // nothing to take
     const QTransform t = device(m, s);
+    if (shapes) ++*shapes;
     for (const ShapeLayer& layer : shape->layers)
         for (const ShapeFill& fill : layer.fills)
-            out.push_back(pixelCoverage(fill.path, t, s.image->rect()));
+            out.push_back(shapes ? t.map(fill.path) : pixelCoverage(fill.path, t, s.image->rect()));
     return true;
 }
 
@@ -281,12 +284,41 @@ void StageWalk::drawMaskedGroup(const DisplayObject& mask,
         return;
     }
     QImage content = newLayer(area.size());
-    QImage maskImage = newLayer(area.size());
     {
         QPainter p(&content);
         Surface layer{&content, &p, area.topLeft(), s.group};
         drawList(masked, m, cx, layer);
     }
+    // A mask of one shape whose fills are even-odd and tile without overlap: everything
+    // outside it (the layer's rectangle and the fills, even-odd) is cut away from the content
+    // in one pass, anti-aliased, without a mask layer of its own.
+    outlines.clear();
+    int shapes = 0;
+    if (content.isNull()) return;
+    {
+        QPainter probe; // outlines are mapped onto the content layer
+        Surface layer{&content, &probe, area.topLeft()};
+        if (maskOutline(mask, m, layer, outlines, &shapes) && shapes <= 1 &&
+            std::all_of(outlines.begin(), outlines.end(),
+                        [](const QPainterPath& o) { return o.fillRule() == Qt::OddEvenFill; })) {
+            QPainterPath outside;
+            outside.setFillRule(Qt::OddEvenFill);
+            outside.addRect(QRectF(content.rect()).adjusted(-1, -1, 1, 1));
+            for (const QPainterPath& o : outlines) outside.addPath(o);
+            QPainter p(&content);
+            p.setRenderHint(QPainter::Antialiasing, ctx_.antialias);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            p.fillPath(outside, Qt::black);
+            p.end();
+            s.painter->save();
+            s.painter->resetTransform();
+            s.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            s.painter->drawImage(area.topLeft() - s.origin, content);
+            s.painter->restore();
+            return;
+        }
+    }
+    QImage maskImage = newLayer(area.size());
     {
         QPainter p(&maskImage);
         Surface layer{&maskImage, &p, area.topLeft()};
