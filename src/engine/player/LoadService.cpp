@@ -212,6 +212,14 @@ void LoadService::loadData(std::string url, std::string base, HttpMethod method,
 
 bool LoadService::idle() const { return queue_.empty() && pending_.empty(); }
 
+void LoadService::dropListeners() {
+    for (auto& r : queue_) {
+        r->listener = {};
+        if (r->kind == Request::Data) r->done = nullptr;
+    }
+    pending_.clear();
+}
+
 MovieClip* LoadService::resolve(const Target& t) const {
     if (t.level >= 0) return player_.level(t.level);
     DisplayObject* obj = player_.findByPath(t.path);

@@ -96,6 +96,9 @@ public:
     // After the frame's scripts: onLoadInit for content whose first frame has run.
     void afterFrame();
     bool idle() const;
+    // Forgets every callback into scripts (the script engine is being replaced); the loads
+    // themselves still happen.
+    void dropListeners();
 
     // The URL of the movie a display object came from (its base for relative loads).
     std::string urlOf(const DisplayObject& obj) const;

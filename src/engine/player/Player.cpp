@@ -246,6 +246,7 @@ void Player::setHoldAtEnd(bool hold) {
 }
 
 void Player::setScriptEngine(std::unique_ptr<ScriptEngine> engine) {
+    d->loads->dropListeners(); // they belong to the engine going away
     d->script = std::move(engine);
     d->rt.setScript(d->script.get());
     if (d->script && d->root) {
