@@ -279,7 +279,8 @@ double cpuMs() {
 
 // Every visual corpus movie played from its start at 1280x720: each step is one frame
 // advanced (timeline only, no scripts here) and the stage drawn. Reports the median and the
-// worst step over all movies, in CPU time (YX_BENCH_VERBOSE=1 names the slow steps).
+// worst step over all movies, in CPU time (YX_BENCH_VERBOSE=1 names the slow steps), and the
+// p99 and worst of each step's best time over the iterations.
 void BM_CorpusAdvanceAndRender(benchmark::State& state) {
     const char* env = std::getenv("YX_CORPUS_DIR");
     const std::filesystem::path dir = std::filesystem::path(env ? env : YX_CORPUS_DIR) / "visual";
@@ -307,6 +308,9 @@ void BM_CorpusAdvanceAndRender(benchmark::State& state) {
         return;
     }
     std::vector<double> times;
+    // Each step's fastest time over the iterations: on a busy machine a single run's worst
+    // step is often another process's doing.
+    std::vector<double> best;
     QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         times.clear();
@@ -326,7 +330,15 @@ void BM_CorpusAdvanceAndRender(benchmark::State& state) {
                                  cases[m].filename().c_str(), i + 1, times.back());
             }
         }
+        if (best.empty())
+            best = times;
+        else
+            for (size_t k = 0; k < times.size() && k < best.size(); ++k)
+                best[k] = std::min(best[k], times[k]);
     }
+    std::sort(best.begin(), best.end());
+    state.counters["best_of_runs_p99_ms"] = best[best.size() * 99 / 100];
+    state.counters["best_of_runs_worst_ms"] = best.back();
     std::sort(times.begin(), times.end());
     state.counters["steps"] = double(times.size());
     state.counters["median_ms"] = times[times.size() / 2];
