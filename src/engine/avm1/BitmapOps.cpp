@@ -54,11 +54,11 @@ bool clipCopy(const BitmapPixels& dst, const BitmapPixels& src, IRect& sr, int& 
 // Park-Miller minimal standard generator, the one the player seeds for noise and dissolves.
 struct Lcg {
     int32_t state;
+    // Seeds below 1 count back from 1 (0 acts as 1, -1 as 2).
     explicit Lcg(int32_t seed) {
-        state = seed;
-        if (state <= 0) state = state == 0 ? 1 : (state == INT32_MIN ? 0x7FFFFFFE : -state);
-        state &= 0x7FFFFFFF;
-        if (state == 0) state = 1;
+        int64_t v = seed > 0 ? seed : 1 - static_cast<int64_t>(seed);
+        v %= 2147483647;
+        state = static_cast<int32_t>(v == 0 ? 1 : v);
     }
     int32_t next() {
         state = static_cast<int32_t>((static_cast<int64_t>(state) * 16807) % 2147483647);
