@@ -139,16 +139,18 @@ bool floodFill(BitmapPixels& b, int x, int y, uint32_t argb) {
     const uint32_t target = b.at(x, y);
     const uint32_t v = storedColor(b, argb);
     if (target == v) return false;
+    // Pixels are recoloured as they are queued, so each enters the queue once.
     std::vector<std::pair<int, int>> work{{x, y}};
+    b.at(x, y) = v;
     while (!work.empty()) {
         auto [px, py] = work.back();
         work.pop_back();
-        if (!b.contains(px, py) || b.at(px, py) != target) continue;
-        b.at(px, py) = v;
-        work.push_back({px + 1, py});
-        work.push_back({px - 1, py});
-        work.push_back({px, py + 1});
-        work.push_back({px, py - 1});
+        const std::pair<int, int> next[4] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
+        for (auto [nx, ny] : next) {
+            if (!b.contains(nx, ny) || b.at(nx, ny) != target) continue;
+            b.at(nx, ny) = v;
+            work.push_back({nx, ny});
+        }
     }
     b.touch();
     return true;
