@@ -7,6 +7,7 @@
 // freeing it; the VM then drops every pointer it holds to it.
 
 #include "engine/avm1/Value.h"
+#include "engine/format/TextFormat.h"
 
 #include <functional>
 #include <memory>
@@ -155,6 +156,12 @@ public:
     }
     // Static text shown by this clip's own children, one string per line (UTF-8).
     virtual std::vector<std::string> staticTextLines() const { return {}; }
+    // TextFormat.getTextExtent with this movie's fonts: ascent, descent, width, height in
+    // pixels; false when the host cannot measure.
+    virtual bool textExtent(const format::TextFormat& f, std::string_view utf8, double wrapWidth,
+                            double out[4]) const {
+        return false;
+    }
 
     // ---- objects area: Sound ----
     // The transform Sound objects targeting this clip read and set; a new clip starts afresh.

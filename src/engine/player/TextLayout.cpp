@@ -142,4 +142,53 @@ FieldMetrics measureField(const EditText& field) {
     return out;
 }
 
+TextExtent measureExtent(const Runtime& rt, const TextFormat& f, std::u16string_view text,
+                         double wrapWidth) {
+    const FontMetrics m = metricsFor(rt, f);
+    const double size = f.size.value_or(12);
+    TextExtent e;
+    e.ascent = std::round(m.ascent * size / m.em);
+    e.descent = std::round(m.descent * size / m.em);
+    const double avail = wrapWidth > 0 ? (wrapWidth - 4) * 20 : -1;
+    auto advance = [&](char16_t c) {
+        return std::floor(m.advanceOf(c) * size * 20 / m.em) + f.letterSpacing.value_or(0) * 20;
+    };
+    double widest = 0, x = 0, lineWidth = 0, widthAtSpace = 0;
+    int lines = 1;
+    size_t lineStart = 0, lastSpace = std::u16string_view::npos;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            widest = std::max(widest, lineWidth);
+            x = lineWidth = 0;
+            ++lines;
+            lineStart = i + 1;
+            lastSpace = std::u16string_view::npos;
+            continue;
+        }
+        const double adv = advance(c);
+        const bool space = c == u' ';
+        if (avail > 0 && !space && x + adv > avail && i > lineStart) {
+            const size_t cut = lastSpace != std::u16string_view::npos ? lastSpace + 1 : i;
+            widest = std::max(widest, lastSpace != std::u16string_view::npos ? widthAtSpace : lineWidth);
+            ++lines;
+            x = lineWidth = 0;
+            for (size_t k = cut; k < i; ++k) x += advance(text[k]);
+            lineWidth = x;
+            lineStart = cut;
+            lastSpace = std::u16string_view::npos;
+        }
+        if (space) {
+            if (lastSpace == std::u16string_view::npos || i != lastSpace + 1) widthAtSpace = lineWidth;
+            lastSpace = i;
+        }
+        x += adv;
+        if (!space) lineWidth = x;
+    }
+    widest = std::max(widest, lineWidth);
+    e.width = std::floor(widest / 20);
+    e.height = lines * (e.ascent + e.descent);
+    return e;
+}
+
 } // namespace yx::player

@@ -25,4 +25,13 @@ struct FieldMetrics {
 
 FieldMetrics measureField(const EditText& field);
 
+// TextFormat.getTextExtent: whole pixels as Flash Player reported them; lines wrap within
+// wrapWidth pixels (the field's width, gutter included) when it is positive.
+struct TextExtent {
+    double ascent = 0, descent = 0, width = 0, height = 0;
+};
+class Runtime;
+TextExtent measureExtent(const Runtime& rt, const TextFormat& format, std::u16string_view text,
+                         double wrapWidth);
+
 } // namespace yx::player

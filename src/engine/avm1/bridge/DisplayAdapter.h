@@ -92,6 +92,8 @@ public:
     avm1::DisplayObject* createTextField(std::string_view name, int depth, double x, double y,
                                          double width, double height) override;
     std::vector<std::string> staticTextLines() const override;
+    bool textExtent(const format::TextFormat& f, std::string_view utf8, double wrapWidth,
+                    double out[4]) const override;
     // _width/_height of a text field size its box rather than scale it.
     bool setFieldSize(PropIndex p, double px);
 

@@ -53,7 +53,7 @@ public:
         case TextProp::Sharpness: return s.sharpness;
         case TextProp::Thickness: return s.thickness;
         case TextProp::HScroll: return double(s.hscroll);
-        case TextProp::MaxHScroll: return 0.0;
+        case TextProp::MaxHScroll: return double(maxHScroll());
         case TextProp::Scroll: return double(s.scroll);
         case TextProp::MaxScroll: return double(maxScroll());
         case TextProp::BottomScroll:
@@ -105,9 +105,13 @@ public:
         case TextProp::GridFitType: s.gridFitType = str(); break;
         case TextProp::Sharpness: s.sharpness = std::clamp(num(), -400.0, 400.0); break;
         case TextProp::Thickness: s.thickness = std::clamp(num(), -200.0, 200.0); break;
-        case TextProp::HScroll:
-            s.hscroll = std::isfinite(num()) ? std::max(0, int(num())) : 0;
+        case TextProp::HScroll: {
+            // A 32-bit integer, kept within what the text leaves to scroll.
+            const double n = num();
+            const int32_t i = std::isfinite(n) ? int32_t(uint32_t(int64_t(std::fmod(std::trunc(n), 4294967296.0)))) : 0;
+            s.hscroll = std::clamp(int(i), 0, maxHScroll());
             break;
+        }
         case TextProp::Scroll: {
             const double n = num();
             if (std::isfinite(n)) s.scroll = std::clamp(int(n), 1, maxScroll());
@@ -133,6 +137,13 @@ public:
     void setBoxSize(double w, double h) override { t_.setBoxSize(w * 20, h * 20); }
 
 private:
+    // Pixels of the widest line beyond the box's inner width.
+    int maxHScroll() const {
+        const player::Bounds b = t_.localBounds();
+        const double inner = (b.xMax - b.xMin) - 80;
+        const double width = std::floor(player::measureField(t_).textWidth);
+        return std::max(0, int(std::floor((width - inner) / 20)));
+    }
     int lineCount() const { return std::max<int>(1, int(player::measureField(t_).lines.size())); }
     // Whole lines that fit the box from line `first` (1-based) on; at least one.
     int visibleLines(int first) const {
@@ -246,6 +257,21 @@ bool DisplayAdapter::setFieldSize(PropIndex p, double px) {
         if (scale > 0) h = px * 20 / scale;
     }
     t->setBoxSize(w, h);
+    return true;
+}
+
+} // namespace yx::avm1::bridge
+
+namespace yx::avm1::bridge {
+
+bool DisplayAdapter::textExtent(const format::TextFormat& f, std::string_view utf8,
+                                double wrapWidth, double out[4]) const {
+    const player::TextExtent e =
+        player::measureExtent(obj_.runtime(), f, player::toUtf16(utf8), wrapWidth);
+    out[0] = e.ascent;
+    out[1] = e.descent;
+    out[2] = e.width;
+    out[3] = e.height;
     return true;
 }
 

@@ -194,6 +194,35 @@ Value construct(NativeCall& c) {
     return Value();
 }
 
+// getTextExtent(text[, width]): the text's size in this format, and the field that would
+// hold it (a given width is kept, the height follows).
+Value getTextExtent(NativeCall& c) {
+    TextFormatObject* d = dataOf(c.thisObject());
+    if (!d || c.args.empty()) return Value();
+    Vm& vm = c.vm;
+    const std::string text = vm.toString(c.args[0]);
+    double wrap = 0;
+    if (c.args.size() > 1 && !c.args[1].isUndefined()) {
+        const double w = vm.toNumber(c.args[1]);
+        if (std::isfinite(w) && w > 0) wrap = w;
+    }
+    format::TextFormat f = d->format;
+    if (!f.size) f.size = 12.0;
+    if (!f.font) f.font = std::string("Times New Roman");
+    double m[4] = {0, 0, 0, 0};
+    DisplayObject* root = vm.host().level(0);
+    if (!root || !root->textExtent(f, text, wrap, m)) return Value();
+    Object* o = vm.newObject();
+    o->deleteProtoSlot();
+    o->defineOwn("ascent", m[0]);
+    o->defineOwn("descent", m[1]);
+    o->defineOwn("width", m[2]);
+    o->defineOwn("height", m[3]);
+    o->defineOwn("textFieldHeight", m[3] + 4);
+    o->defineOwn("textFieldWidth", wrap > 0 ? std::floor(wrap) : m[2] + 4);
+    return o;
+}
+
 } // namespace
 
 const format::TextFormat* textFormatOf(Object* o) {
@@ -216,6 +245,7 @@ void installTextFormat(Vm& vm) {
     Object* proto = vm.newObject();
     vm.defineClass(vm.global, "TextFormat", construct, proto, Attr::DontEnum);
     // for..in lists the last defined first.
+    vm.defineMethod(proto, "getTextExtent", getTextExtent, 0, Attr::DontEnum);
     for (int i = PropCount - 1; i >= 0; --i) {
         Property& p = proto->defineOwn(kNames[i], Value(), 0);
         p.getter = vm.newNative(getProp, i);
