@@ -596,3 +596,28 @@ TEST(Super, NativeParentConstructorAnswersThis) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SharedStack, FrameScriptsShareTheStackUntilTheFrameEnds) {
+    StubHost host(10);
+    Asm first;
+    first.push("left over");
+    Asm second;
+    second.op(Op::Trace); // pops what the first script left
+    second.push("again");
+    // A function called by a script cannot reach below its own part of the stack.
+    Asm third;
+    third.defineFunction("f", {}, [](Asm& b) { b.op(Op::Trace); });
+    third.push({0, "f"}).op(Op::CallFunction).op(Op::Pop);
+    EXPECT_TRUE(runOn(host, first));
+    EXPECT_TRUE(runOn(host, second));
+    EXPECT_TRUE(runOn(host, third));
+    host.vm().runTimers(0); // between frames
+    Asm next;
+    next.op(Op::Trace);
+    EXPECT_TRUE(runOn(host, next));
+    EXPECT_EQ(host.output, "left over\nundefined\nundefined\n");
+}
+
+} // namespace

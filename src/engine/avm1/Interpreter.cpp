@@ -66,14 +66,14 @@ void Vm::execute(Frame& f, size_t start, size_t end) {
             --vm.depth_;
         }
     } enter(*this, f);
-    f.stackBase = stack_.size();
+    f.stackBase = f.sharedStack ? 0 : stack_.size();
     try {
         Interpreter::run(*this, f, start, end);
     } catch (...) {
         if (stack_.size() > f.stackBase) stack_.resize(f.stackBase);
         throw;
     }
-    if (stack_.size() > f.stackBase) stack_.resize(f.stackBase);
+    if (!f.sharedStack && stack_.size() > f.stackBase) stack_.resize(f.stackBase);
 }
 
 } // namespace yx::avm1

@@ -188,6 +188,8 @@ void Vm::collectGarbage() {
 
 bool Vm::guardEntry(const char* what, const std::function<void()>& body) {
     const bool outermost = depth_ == 0;
+    const bool keepStack = keepStack_; // only for this entry, not those it starts
+    keepStack_ = false;
     if (outermost) {
         actionCount_ = 0;
         aborted_ = false;
@@ -220,7 +222,7 @@ bool Vm::guardEntry(const char* what, const std::function<void()>& body) {
     }
     frame_ = savedFrame;
     depth_ = savedDepth;
-    if (stack_.size() > stackSize) stack_.resize(stackSize);
+    if (!keepStack && stack_.size() > stackSize) stack_.resize(stackSize);
     return ok;
 }
 
@@ -231,7 +233,11 @@ Scope* Vm::baseScope(Object* target) {
 
 bool Vm::runScript(std::shared_ptr<const Code> code, DisplayObject* target) {
     if (!code) return false;
-    return guardEntry("script", [&] {
+    // A script the player runs (not one started from inside another) leaves the shared
+    // stack as it is.
+    const bool outermost = depth_ == 0;
+    keepStack_ = outermost;
+    const bool ok = guardEntry("script", [&] {
         Frame f;
         f.code = code;
         f.version = code->swfVersion;
@@ -240,9 +246,10 @@ bool Vm::runScript(std::shared_ptr<const Code> code, DisplayObject* target) {
         f.thisv = t;
         f.scope = baseScope(t);
         f.regs.resize(4);
-        f.stackBase = stack_.size();
+        f.sharedStack = outermost;
         execute(f, 0, code->bytes.size());
     });
+    return ok;
 }
 
 bool Vm::runScript(const uint8_t* data, size_t size, int swfVersion, DisplayObject* target) {
@@ -270,6 +277,8 @@ Value Vm::callHandler(Object* obj, std::string_view name, std::span<const Value>
 }
 
 void Vm::runTimers(double nowMs) {
+    // Timers run between frames: the stack the frame's scripts shared starts empty again.
+    if (depth_ == 0) stack_.clear();
     // Collect the due timers first: callbacks may add or clear timers.
     std::vector<int> due;
     for (auto& [id, t] : timers)

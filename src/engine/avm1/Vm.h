@@ -71,6 +71,9 @@ struct Frame {
     bool returned = false;
     Value result;
     bool constructing = false; // a function run by new (or as a class constructor)
+    // Frame scripts run from the player share one stack: what one action list leaves,
+    // the next may pop (until the frame ends).
+    bool sharedStack = false;
 };
 
 // Thrown inside the machine only; caught at the public entry points.
@@ -274,6 +277,7 @@ private:
     uint64_t actionCount_ = 0;
     bool aborted_ = false;
     std::vector<Value> stack_;
+    bool keepStack_ = false; // the running entry is a frame script on the shared stack
     std::unordered_map<DisplayObject*, Object*> clips_;
     std::unordered_map<Object*, int> roots_;
 
