@@ -274,5 +274,35 @@ TEST(Loading, AMovieLoadedIntoAClipKeepsItsPlaceAndNameButNotItsVariables) {
     EXPECT_EQ(clip->swfVersion(), 8);
 }
 
+TEST(Loading, ButtonsInAHigherLevelTakeTheMouseFirst) {
+    namespace C = format::ButtonCondition;
+    // The same button in both movies, at the same place; the one in _level1 is on top.
+    auto withButton = [](uint8_t version) {
+        DefineButton b;
+        b.id = 20;
+        b.version = 2;
+        ButtonRecord r;
+        r.stateUp = r.stateOver = r.stateDown = r.stateHitTest = true;
+        r.characterId = 1;
+        r.depth = 1;
+        b.records = {r};
+        Asm release;
+        release.push("this").op(Op::GetVariable).op(Op::Trace);
+        b.actions = {ButtonAction{C::OverDownToOverUp, release.finish()}};
+        return std::vector<TagValue>{yx::player::testing::rectShape(1, 0, 0, 10, 10, {255, 0, 0}), b};
+    };
+    TempDir dir;
+    dir.write("child.swf", movie(withButton(8), {{yx::player::testing::place(1, 20, 50, 50)}}, 24, 8));
+    Asm ask;
+    getUrl2(ask, "child.swf", "_level1", 0x40).op(Op::Stop);
+    dir.write("main.swf", movie(withButton(8), {{yx::player::testing::place(1, 20, 50, 50), code(ask)}}, 24, 8));
+    Stage s(dir, "main.swf");
+    s.frames(2);
+    s.p.mouseMove(55, 55);
+    s.p.mouseDown(55, 55);
+    s.p.mouseUp(55, 55);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"_level1"}));
+}
+
 } // namespace
 } // namespace yx::avm1::bridge

@@ -6,6 +6,7 @@
 #include "engine/format/ButtonRecords.h"
 #include "engine/player/Button.h"
 #include "engine/player/MovieClip.h"
+#include "engine/player/Player.h"
 #include "engine/player/Runtime.h"
 #include "engine/player/SoundControl.h"
 
@@ -97,9 +98,10 @@ int buttonKeyCode(int code, char32_t ch) {
 DisplayObject* Input::find(uint64_t serial) const {
     if (!serial || !rt_.root()) return nullptr;
     DisplayObject* found = nullptr;
-    forEachObject(*rt_.root(), [&](DisplayObject& x) {
-        if (x.serial() == serial && !x.removed()) found = &x;
-    });
+    for (MovieClip* level : rt_.player().levels())
+        forEachObject(*level, [&](DisplayObject& x) {
+            if (x.serial() == serial && !x.removed()) found = &x;
+        });
     return found;
 }
 
@@ -132,7 +134,11 @@ DisplayObject* search(DisplayObject& obj, Point2 p, ScriptEngine* script) {
 } // namespace
 
 DisplayObject* Input::findTarget(Point2 p) const {
-    return rt_.root() ? search(*rt_.root(), p, rt_.script()) : nullptr;
+    // Levels above cover the ones below.
+    const std::vector<MovieClip*> levels = rt_.player().levels();
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it)
+        if (DisplayObject* found = search(**it, p, rt_.script())) return found;
+    return nullptr;
 }
 
 void Input::transition(DisplayObject& target, uint16_t cond) {
@@ -187,9 +193,10 @@ void Input::updateHover() {
 void Input::broadcastClipEvent(uint32_t event, int keyCode) {
     if (!rt_.root() || !rt_.script()) return;
     std::vector<MovieClip*> clips;
-    forEachObject(*rt_.root(), [&](DisplayObject& o) {
-        if (auto* c = o.asMovieClip()) clips.push_back(c);
-    });
+    for (MovieClip* level : rt_.player().levels())
+        forEachObject(*level, [&](DisplayObject& o) {
+            if (auto* c = o.asMovieClip()) clips.push_back(c);
+        });
     std::sort(clips.begin(), clips.end(),
               [](const MovieClip* a, const MovieClip* b) { return a->serial() > b->serial(); });
     const bool mouse = event == format::ClipEvent::MouseDown || event == format::ClipEvent::MouseUp ||
@@ -273,7 +280,10 @@ MovieClip* clipUnder(MovieClip& clip, Point2 p, const DisplayObject* skip) {
 } // namespace
 
 MovieClip* Input::dropTarget(const DisplayObject* dragged) const {
-    return rt_.root() ? clipUnder(*rt_.root(), mouse_, dragged) : nullptr;
+    const std::vector<MovieClip*> levels = rt_.player().levels();
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it)
+        if (MovieClip* found = clipUnder(**it, mouse_, dragged)) return found;
+    return nullptr;
 }
 
 void Input::mouseMove(Point2 p) {
@@ -322,9 +332,10 @@ void Input::keyDown(int code, char32_t ch) {
     int key = buttonKeyCode(code, ch);
     if (rt_.root() && key) {
         std::vector<Button*> buttons;
-        forEachObject(*rt_.root(), [&](DisplayObject& o) {
-            if (auto* b = o.asButton(); b && b->enabled()) buttons.push_back(b);
-        });
+        for (MovieClip* level : rt_.player().levels())
+            forEachObject(*level, [&](DisplayObject& o) {
+                if (auto* b = o.asButton(); b && b->enabled()) buttons.push_back(b);
+            });
         for (Button* b : buttons) {
             DisplayObject* timeline = b->parent() ? b->parent() : b;
             for (const auto& action : b->def().button.actions)
