@@ -429,6 +429,57 @@ TEST(SharedObject, DamagedStoreStartsEmptyAndIsLogged) {
     }
 }
 
+// An FLV with only its metadata: onMetaData {duration: 0.2}.
+std::vector<uint8_t> flvFile() {
+    std::vector<uint8_t> amf = {0x02, 0, 10};
+    for (char ch : std::string("onMetaData")) amf.push_back(ch);
+    amf.insert(amf.end(), {0x08, 0, 0, 0, 1, 0, 8});
+    for (char ch : std::string("duration")) amf.push_back(ch);
+    amf.insert(amf.end(), {0x00, 0x3F, 0xC9, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9A, 0, 0, 9});
+    std::vector<uint8_t> f = {'F', 'L', 'V', 1, 0, 0, 0, 0, 9, 0, 0, 0, 0};
+    f.insert(f.end(), {18, 0, 0, uint8_t(amf.size()), 0, 0, 0, 0, 0, 0, 0});
+    f.insert(f.end(), amf.begin(), amf.end());
+    return f;
+}
+
+TEST(NetStream, StatusEventsMetadataAndEnd) {
+    SoundHost host(8);
+    host.files["v.flv"] = flvFile();
+    Asm a;
+    newObject(a, "nc", "NetConnection", {});
+    a.push("nc").op(Op::GetVariable).push("isConnected").op(Op::GetMember).op(Op::Trace);
+    callTrace(a, "nc", "connect", {Null{}});
+    a.push("nc").op(Op::GetVariable).push("isConnected").op(Op::GetMember).op(Op::Trace);
+    newObject(a, "ns", "NetStream", {});
+    a.push("ns").op(Op::GetVariable).push("onStatus");
+    a.defineFunction("", {"i"}, [](Asm& f) {
+        f.push("i").op(Op::GetVariable).push("code").op(Op::GetMember).op(Op::Trace);
+    });
+    a.op(Op::SetMember);
+    a.push("ns").op(Op::GetVariable).push("onMetaData");
+    a.defineFunction("", {"m"}, [](Asm& f) {
+        f.push("m").op(Op::GetVariable).push("duration").op(Op::GetMember).op(Op::Trace);
+    });
+    a.op(Op::SetMember);
+    callDrop(a, "ns", "play", {"v.flv"});
+    newObject(a, "lost", "NetStream", {});
+    a.push("lost").op(Op::GetVariable).push("onStatus");
+    a.defineFunction("", {"i"}, [](Asm& f) {
+        f.push("i").op(Op::GetVariable).push("level").op(Op::GetMember).op(Op::Trace);
+    });
+    a.op(Op::SetMember);
+    callDrop(a, "lost", "play", {"missing.flv"});
+    EXPECT_EQ(runOn(host, a, 8), "false\ntrue\ntrue\n");
+    host.output.clear();
+    frames(host, 1, 40);
+    EXPECT_EQ(host.output, "NetStream.Play.Start\nNetStream.Buffer.Full\n0.2\nerror\n");
+    host.output.clear();
+    frames(host, 3, 40); // 120 ms of 200
+    EXPECT_EQ(host.output, "");
+    frames(host, 3, 40);
+    EXPECT_EQ(host.output, "NetStream.Buffer.Flush\nNetStream.Play.Stop\nNetStream.Buffer.Empty\n");
+}
+
 // ---- the other player objects ----
 class PlayerObjectTest : public ::testing::TestWithParam<Case> {};
 TEST_P(PlayerObjectTest, Traces) {

@@ -38,6 +38,7 @@ void installContextMenu(Vm& vm);
 void installLocalConnection(Vm& vm);
 void installExternalInterface(Vm& vm);
 void installSharedObject(Vm& vm);
+void installNetStream(Vm& vm);
 // After every class it numbers.
 void installAsNative(Vm& vm);
 // AsBroadcaster.initialize(o) from C++.

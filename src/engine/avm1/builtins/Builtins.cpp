@@ -104,6 +104,7 @@ void installBuiltins(Vm& vm) {
     installLocalConnection(vm);
     installExternalInterface(vm);
     installSharedObject(vm);
+    installNetStream(vm);
     installAsNative(vm); // objects area: numbers the built-ins above
 }
 
