@@ -362,7 +362,7 @@ void noise(BitmapPixels& b, int32_t seed, int low, int high, int channels, bool 
                 if (channels & 2) g = pick();
                 if (channels & 4) bl = pick();
             }
-            if (channels & 8) a = pick();
+            if ((channels & 8) && b.transparent) a = pick(); // opaque bitmaps draw no alpha
             b.at(x, y) = storedColor(b, pack(a, r, g, bl));
         }
     b.touch();
