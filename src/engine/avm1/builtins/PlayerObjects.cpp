@@ -268,7 +268,7 @@ void installPlayerObjects(Vm& vm) {
         }
         return Value();
     }, nullptr, h);
-    for (const char* name : {"Camera", "Color", "Microphone", "NetConnection", "NetStream",
+    for (const char* name : {"Camera", "Color", "Microphone",
                              "PrintJob", "TextFormat", "TextSnapshot",
                              "Video", "XMLSocket"})
         plainClass(vm, g, name);
