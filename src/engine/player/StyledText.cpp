@@ -1,6 +1,7 @@
 #include "engine/player/StyledText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -464,8 +465,12 @@ void StyledText::setHtml(std::string_view html, const TextFormat& base, bool con
                 }
                 stack.push_back({n, f});
             } else if (n == "/p" || n == "/li") {
+                // The paragraph's end takes the format of its last character.
+                const bool follows = !text_.empty() && text_.back() != u'\r';
+                const TextFormat last = follows ? formatAt(text_.size() - 1, base) : TextFormat{};
                 if (pop(n.substr(1))) {
-                    breakLine();
+                    if (follows) replace(text_.size(), text_.size(), u"\r", last);
+                    else breakLine();
                     endedByParagraph = true;
                 }
             } else if (n == "b" || n == "i" || n == "u") {
@@ -482,9 +487,17 @@ void StyledText::setHtml(std::string_view html, const TextFormat& base, bool con
                     else if (!s.empty()) f.size = v;
                 }
                 if (tag.has("color")) {
-                    std::string s = tag.attr("color");
-                    if (!s.empty() && s[0] == '#') s.erase(0, 1);
-                    f.color = uint32_t(std::strtoul(s.c_str(), nullptr, 16)) & 0xFFFFFF;
+                    // "#" then hex digits (white space may come first); the last six count.
+                    const std::string s = tag.attr("color");
+                    size_t k = 1;
+                    while (k < s.size() && (s[k] == ' ' || s[k] == '\t')) ++k;
+                    uint32_t v = 0;
+                    int digits = 0;
+                    for (; k < s.size() && std::isxdigit(static_cast<unsigned char>(s[k])); ++k, ++digits) {
+                        const char ch = char(std::tolower(static_cast<unsigned char>(s[k])));
+                        v = (v << 4 | uint32_t(ch <= '9' ? ch - '0' : ch - 'a' + 10)) & 0xFFFFFF;
+                    }
+                    if (!s.empty() && s[0] == '#' && digits > 0) f.color = v;
                 }
                 if (tag.has("letterspacing")) f.letterSpacing = std::atof(tag.attr("letterspacing").c_str());
                 if (tag.has("kerning")) f.kerning = std::atoi(tag.attr("kerning").c_str()) != 0;
