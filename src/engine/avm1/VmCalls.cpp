@@ -63,10 +63,11 @@ Value Vm::callMethod(const Value& objv0, std::string_view name, Args args) {
             Function* f = asFunction(ctor);
             if (!f) return Value();
             if (f->isNative()) {
-                // A native class sets up `this`; super(...) then answers `this`.
+                // A native class sets up `this`; super(...) then answers `this` (Object
+                // itself gives nothing back).
                 NativeCall c{*this, s->thisv, args, f, true};
                 Value r = f->native ? f->native(c) : f->nativeConstruct(c);
-                return r.isUndefined() ? s->thisv : r;
+                return r.isUndefined() && f != objectCtor ? s->thisv : r;
             }
             return invoke(f, s->thisv, args, start, false);
         }
