@@ -255,10 +255,12 @@ Value bdCopyChannel(NativeCall& c) {
 
 Value bdMerge(NativeCall& c) {
     CopyArgs a;
-    if (int e = copyArgs(c, 7, a)) return e;
+    if (int e = copyArgs(c, 6, a)) return e;
     Vm& vm = c.vm;
+    // A missing alpha multiplier takes all of the source's alpha.
+    int alphaMult = c.args.size() > 6 ? vm.toInteger(c.args[6]) : 256;
     bitmap::merge(*a.dst, *a.src, a.rect, a.dx, a.dy, vm.toInteger(c.args[3]), vm.toInteger(c.args[4]),
-                  vm.toInteger(c.args[5]), vm.toInteger(c.args[6]));
+                  vm.toInteger(c.args[5]), alphaMult);
     return kFail; // what the player answers on success too
 }
 
