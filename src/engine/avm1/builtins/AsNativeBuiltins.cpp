@@ -42,8 +42,8 @@ Value asNative(NativeCall& c) {
 }
 
 // ASSetNative(obj, family, "a,b,c", first): obj.a = ASnative(family, first), then first+1 ...
-// An empty entry still takes its number. A leading 6 to 9 makes the member visible only to
-// movies of that version and later.
+// An empty entry still takes its number. A leading 6 to 9 (or 10) makes a new member visible
+// only to movies of that version and later; a leading 1 alone is dropped.
 void setNatives(NativeCall& c, bool accessors) {
     Vm& vm = c.vm;
     Object* obj = c.args[0].asObject();
@@ -60,11 +60,16 @@ void setNatives(NativeCall& c, bool accessors) {
         if (comma == std::string::npos) comma = names.size();
         std::string name = names.substr(start, comma - start);
         uint32_t attrs = 0;
-        if (name.size() > 1 && name[0] >= '6' && name[0] <= '9') {
+        if (name.size() > 2 && name[0] == '1' && name[1] == '0') {
+            attrs = Attr::OnlySwf10;
+            name.erase(0, 2);
+        } else if (name.size() > 1 && name[0] >= '6' && name[0] <= '9') {
             static const uint32_t versions[] = {Attr::OnlySwf6, Attr::OnlySwf7, Attr::OnlySwf8,
                                                 Attr::OnlySwf9};
             attrs = versions[name[0] - '6'];
             name.erase(0, 1);
+        } else if (name.size() > 1 && name[0] == '1') {
+            name.erase(0, 1); // a mark with no version limit
         }
         if (!name.empty()) {
             if (accessors) {
@@ -75,8 +80,12 @@ void setNatives(NativeCall& c, bool accessors) {
                 p.getter = getter.asObject();
                 p.setter = setter.asObject();
                 if (!p.getter) p.getter = vm.newNative([](NativeCall&) { return Value(); });
+            } else if (Property* existing = obj->findOwn(name, true)) {
+                // A member the object has keeps its attributes.
+                existing->value = lookup(vm, source, family, index);
+                existing->getter = existing->setter = nullptr;
             } else {
-                defineValue(obj, name, lookup(vm, source, family, index), attrs);
+                obj->defineOwn(name, lookup(vm, source, family, index), attrs);
             }
         }
         index += accessors ? 2 : 1;
