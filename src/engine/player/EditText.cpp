@@ -139,7 +139,7 @@ std::string EditText::htmlText() const {
 }
 
 void EditText::setHtmlText(std::string markup) {
-    content_.setHtml(markup, newFormat_, settings_.condenseWhite);
+    content_.setHtml(markup, newFormat_, settings_.condenseWhite, settings_.multiline);
     contentChanged();
 }
 

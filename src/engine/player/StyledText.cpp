@@ -394,7 +394,8 @@ bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 
 } // namespace
 
-void StyledText::setHtml(std::string_view html, const TextFormat& base, bool condenseWhite) {
+void StyledText::setHtml(std::string_view html, const TextFormat& base, bool condenseWhite,
+                         bool multiline) {
     text_.clear();
     spans_.clear();
     struct Open {
@@ -545,8 +546,8 @@ void StyledText::setHtml(std::string_view html, const TextFormat& base, bool con
         }
     }
     flush();
-    // The last paragraph's end adds no empty line.
-    if (endedByParagraph && !text_.empty() && text_.back() == u'\r')
+    // In a single-line field the last paragraph's end adds no empty line.
+    if (!multiline && endedByParagraph && !text_.empty() && text_.back() == u'\r')
         replace(text_.size() - 1, text_.size(), u"", base);
 }
 

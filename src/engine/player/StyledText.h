@@ -42,8 +42,10 @@ public:
     // Markup as Flash Player's htmlText wrote it.
     std::string html() const;
     // Parses the HTML subset; text outside any tag takes `base` (the field's new-text format).
-    // condenseWhite collapses runs of white space and drops line breaks in the source.
-    void setHtml(std::string_view markup, const TextFormat& base, bool condenseWhite);
+    // condenseWhite collapses runs of white space and drops line breaks in the source; a
+    // multiline field keeps the line break that ends the last paragraph.
+    void setHtml(std::string_view markup, const TextFormat& base, bool condenseWhite,
+                 bool multiline = false);
 
 private:
     void merge();
