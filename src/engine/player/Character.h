@@ -50,6 +50,7 @@ struct ButtonDef {
 struct SpriteDef {
     uint16_t frameCount = 1;
     std::unique_ptr<TimelineDef> timeline;
+    size_t byteLength = 0; // of its tags in the file (a clip's getBytesTotal)
 };
 
 struct Character {

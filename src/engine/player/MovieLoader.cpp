@@ -183,6 +183,7 @@ void MovieLoader::handle(format::Tag&& tag) {
     } else if (auto* sp = std::get_if<DefineSprite>(&v)) {
         SpriteDef def;
         def.frameCount = sp->frameCount;
+        def.byteLength = sp->tags.size();
         def.timeline = readSprite(*sp, stage_.version, rt_);
         define(sp->id, CharacterKind::Sprite, std::move(def));
     } else if (auto* snd = std::get_if<DefineSound>(&v)) {

@@ -25,7 +25,9 @@ double DisplayAdapter::bytesTotal() const {
     if (!obj_.asMovieClip()) return 0;
     if (const player::Movie* m = ownMovie(obj_)) return double(m->bytesTotal());
     if (!obj_.movie() && !obj_.parent()) return double(obj_.runtime().player().bytesTotal());
-    return 0;
+    // A sprite counts the bytes of its own tags.
+    const player::SpriteDef* sprite = obj_.character() ? obj_.character()->as<player::SpriteDef>() : nullptr;
+    return sprite ? double(sprite->byteLength) : 0;
 }
 
 double DisplayAdapter::bytesLoaded() const { return bytesTotal(); }
