@@ -243,8 +243,11 @@ avm1::DisplayObject* DisplayAdapter::attachSymbol(std::string_view exportName,
                                                   std::string_view newName, int depth) {
     auto* c = clip();
     if (!c || obj_.removed()) return nullptr;
-    const player::Character* ch = obj_.runtime().library().byExportName(exportName);
-    if (!ch || ch->kind != player::CharacterKind::Sprite) return nullptr;
+    // The symbol comes from the library of the movie the clip belongs to (a loaded movie
+    // attaches its own symbols); movie clips and buttons can be attached.
+    const player::Character* ch = obj_.library().byExportName(exportName);
+    if (!ch || (ch->kind != player::CharacterKind::Sprite && ch->kind != player::CharacterKind::Button))
+        return nullptr;
     return adapt(c->attachCharacter(*ch, std::string(newName), depth + player::kScriptDepthBase));
 }
 
