@@ -35,8 +35,18 @@ bool focusable(Vm& vm, Object* o) {
     return false;
 }
 
+// A focused object that left the stage loses focus; listeners hear of it the next time
+// the focus is looked at.
 Object* liveFocus(Vm& vm, SelectionData& s) {
-    if (s.focus && !vm.displayOf(s.focus)) s.focus = nullptr;
+    if (s.focus && !vm.displayOf(s.focus)) {
+        Object* gone = s.focus;
+        s.focus = nullptr;
+        s.begin = s.end = s.caret = -1;
+        if (Object* sel = vm.get(vm.global, "Selection").asObject()) {
+            Value args[3] = {Value("onSetFocus"), Value(gone), Value::null()};
+            vm.callMethod(sel, "broadcastMessage", Args(args, 3));
+        }
+    }
     return s.focus;
 }
 
