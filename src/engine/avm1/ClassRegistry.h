@@ -10,9 +10,9 @@ class Vm;
 class Object;
 class Function;
 
-// The class registered for an export name (nullptr: none). Names match by the running
-// script's case rule.
-Function* registeredClass(Vm& vm, std::string_view exportName);
+// The class registered for the export name `clip` was made from (nullptr: none). Names
+// match by the case rule of the clip's movie.
+Function* registeredClass(Vm& vm, std::string_view exportName, Object* clip);
 // Links the clip to the class: its prototype and __constructor__. Done as the clip is made,
 // so everything that runs before the constructor already sees the class's methods.
 void adoptClass(Vm& vm, Object* clip, Function* cls);

@@ -60,10 +60,10 @@ void Avm1Engine::callHandler(player::DisplayObject& target, std::string_view nam
         // constructor is queued behind them.
         std::string_view symbol =
             target.character() ? target.library().exportName(target.character()->id) : std::string_view();
-        Function* cls = symbol.empty() ? nullptr : registeredClass(*vm_, symbol);
-        Object* o = cls ? vm_->objectFor(&a) : nullptr;
+        Object* o = symbol.empty() ? nullptr : vm_->objectFor(&a);
+        Function* cls = o ? registeredClass(*vm_, symbol, o) : nullptr;
         // attachMovie links and constructs the clips it makes itself.
-        if (!o || o->findOwn("__constructor__", true)) return;
+        if (!cls || o->findOwn("__constructor__", true)) return;
         adoptClass(*vm_, o, cls);
         target.runtime().queueHandler(target, std::string(kClassConstructor),
                                        player::Runtime::Priority::Construct);

@@ -89,7 +89,7 @@ Value attachMovie(NativeCall& c) {
     if (!n) return Value();
     Object* o = c.vm.objectFor(n);
     // A registered class: its prototype first, then the init object, then its constructor.
-    Function* cls = n->kind() == DisplayKind::MovieClip ? registeredClass(c.vm, symbol) : nullptr;
+    Function* cls = n->kind() == DisplayKind::MovieClip ? registeredClass(c.vm, symbol, o) : nullptr;
     adoptClass(c.vm, o, cls);
     applyInit(c, o, c.args[3]);
     constructAsClass(c.vm, o, cls);

@@ -94,11 +94,16 @@ Value unwatch(NativeCall& c) {
 
 // The table of registered classes, kept on the Object constructor out of scripts' reach.
 struct ClassTable : NativeData {
-    std::vector<std::pair<std::string, Object*>> entries;
+    struct Entry {
+        std::string name;
+        Object* cls;
+    };
+    std::vector<Entry> entries;
     void trace(Tracer& t) override {
-        for (auto& e : entries) t.mark(e.second);
+        for (auto& e : entries) t.mark(e.cls);
     }
 };
+
 
 ClassTable* classTable(Vm& vm, bool create) {
     Object* holder = vm.objectCtor;
@@ -120,15 +125,15 @@ Value registerClass(NativeCall& c) {
     auto& entries = table->entries;
     Object* cls = argIsFunction(c.args[1]) ? c.args[1].asObject() : nullptr;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].first != name) continue;
+        if (entries[i].name != name) continue;
         if (cls) {
-            entries[i].second = cls;
+            entries[i].cls = cls;
         } else {
             entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
         }
         return true;
     }
-    if (cls) entries.emplace_back(name, cls);
+    if (cls) entries.push_back(ClassTable::Entry{name, cls});
     return true;
 }
 
@@ -195,13 +200,14 @@ void installObject(Vm& vm) {
     vm.defineMethod(vm.global, "ASSetPropFlags", asSetPropFlags, 0, Attr::DontEnum);
 }
 
-Function* registeredClass(Vm& vm, std::string_view exportName) {
+Function* registeredClass(Vm& vm, std::string_view exportName, Object* clip) {
     ClassTable* table = classTable(vm, false);
-    if (!table) return nullptr;
-    const bool cs = vm.caseSensitive();
-    for (auto& [name, cls] : table->entries)
-        if (cs ? name == exportName : equalsFolded(name, exportName))
-            return static_cast<Function*>(cls);
+    if (!table || table->entries.empty()) return nullptr;
+    DisplayObject* d = vm.displayOf(clip);
+    const bool cs = d ? d->swfVersion() >= 7 : vm.caseSensitive();
+    for (auto& e : table->entries)
+        if (cs ? e.name == exportName : equalsFolded(e.name, exportName))
+            return static_cast<Function*>(e.cls);
     return nullptr;
 }
 
