@@ -97,6 +97,8 @@ bool ClipObject::getLate(Vm& vm, std::string_view name, Value& out) {
     if (!name.empty() && name[0] == '_') {
         if (equalsFolded(name, "_parent")) {
             DisplayObject* p = display->parent();
+            // Before SWF 6 a button is no object: its children see the clip around it.
+            if (p && p->kind() == DisplayKind::Button && p->swfVersion() < 6) p = p->parent();
             out = p ? Value(vm.objectFor(p)) : Value();
             return true;
         }

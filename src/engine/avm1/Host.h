@@ -173,6 +173,29 @@ public:
                                         bool snapping, bool smoothing) {
         return nullptr;
     }
+
+    // ---- clips area ----
+    // Blend mode by its number in the format (1 normal .. 14 hardlight).
+    virtual int blendMode() const { return 1; }
+    virtual void setBlendMode(int mode) {}
+    virtual bool cacheAsBitmap() const { return false; }
+    virtual void setCacheAsBitmap(bool on) {}
+    // Colour transform: multipliers as factors (1 leaves a channel alone), offsets in
+    // 0..255 units.
+    struct ColorXform {
+        double rMul = 1, gMul = 1, bMul = 1, aMul = 1;
+        double rAdd = 0, gAdd = 0, bAdd = 0, aAdd = 0;
+    };
+    virtual ColorXform colorTransform() const { return {}; }
+    virtual void setColorTransform(const ColorXform& c) {}
+    // The matrix into the parent's space (tx, ty in pixels), and the one into the stage's.
+    struct MatrixXform {
+        double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    };
+    virtual MatrixXform matrix() const { return {}; }
+    virtual void setMatrix(const MatrixXform& m) {}
+    virtual MatrixXform concatenatedMatrix() const { return {}; }
+    virtual ColorXform concatenatedColorTransform() const { return {}; }
 };
 
 // ---- loading ----

@@ -67,6 +67,7 @@ void Vm::execute(Frame& f, size_t start, size_t end) {
         }
     } enter(*this, f);
     f.stackBase = f.sharedStack ? 0 : stack_.size();
+    f.baseLive = displayOf(f.baseTarget) != nullptr;
     try {
         Interpreter::run(*this, f, start, end);
     } catch (...) {

@@ -74,6 +74,9 @@ struct Frame {
     // Frame scripts run from the player share one stack: what one action list leaves,
     // the next may pop (until the frame ends).
     bool sharedStack = false;
+    // ---- clips area: the base timeline was on stage when the list started; a list whose
+    // timeline is removed under it stops at its next call.
+    bool baseLive = false;
 };
 
 // Thrown inside the machine only; caught at the public entry points.

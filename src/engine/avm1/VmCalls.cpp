@@ -136,10 +136,15 @@ Value Vm::invoke(Function* fn, const Value& thisv, Args args, Object* superHolde
 
     Object* thisObj = thisv.asObject();
     Object* thisClip = displayOf(thisObj) ? thisObj : nullptr;
-    Object* target = thisClip;
-    if (!target) target = f.version >= 6 && fn->definedIn ? fn->definedIn
-                          : frame_                       ? frame_->target
-                                                         : fn->definedIn;
+    // From SWF 6 timeline actions in a function address the clip it was defined on (or the
+    // clip now at its path); once that is gone, `this` when a clip, else the root.
+    Object* target = nullptr;
+    if (f.version >= 6 && fn->definedIn) {
+        Object* base = liveClip(fn->definedIn);
+        target = displayOf(base) ? base : thisClip ? thisClip : rootOf(nullptr);
+    } else {
+        target = thisClip ? thisClip : frame_ ? frame_->target : fn->definedIn;
+    }
     f.target = f.baseTarget = target;
 
     Object* activation = make<Object>(nullptr);

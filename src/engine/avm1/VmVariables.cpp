@@ -27,6 +27,11 @@ int levelNumber(std::string_view name, bool caseSensitive) {
     return n;
 }
 
+bool isSpecialName(std::string_view name, bool cs) {
+    return nameIs(name, "_root", cs) || nameIs(name, "_parent", cs) ||
+           nameIs(name, "_global", cs) || levelNumber(name, cs) >= 0;
+}
+
 bool isPath(std::string_view name) {
     return name.find_first_of(":/.") != std::string_view::npos;
 }
@@ -73,66 +78,90 @@ Object* Vm::resolveTarget(std::string_view path) {
     return resolveTargetFrom(path, frame_ ? frame_->target : objectFor(host_.level(0)), true);
 }
 
+// Segments are separated by ':' and '/', and by '.' until the first '/' (after it a dot is
+// part of a name). Runs of ':' before a segment are skipped, but the path may not end in an
+// empty segment. ".." names the parent when a separator or the end follows.
 Object* Vm::resolveTargetFrom(std::string_view path, Object* start, bool useScopes) {
     if (path.empty()) return start;
     Frame* const scopes = useScopes ? frame_ : nullptr;
     const bool cs = caseSensitive();
-    const bool slashSyntax = path.find('/') != std::string_view::npos;
+    bool slash = false;
+    size_t i = 0;
+    if (path[0] == '/') {
+        start = rootOf(start);
+        slash = true;
+        i = 1;
+    }
 
-    // Walks the segments from position i; `first` marks the path's first segment.
-    std::function<Object*(Object*, size_t, bool)> walk = [&](Object* cur, size_t i,
-                                                             bool first) -> Object* {
-        while (i <= path.size() && cur) {
-            size_t j = i;
-            std::string_view seg;
-            if (path.substr(i, 2) == "..") {
-                seg = "..";
-                j = i + 2;
-            } else {
-                while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':') ++j;
-                seg = path.substr(i, j - i);
-            }
-            const size_t nextStart = j + 1;
-            if (!seg.empty()) {
-                Value next;
-                if (seg == "..") {
-                    DisplayObject* d = displayOf(cur);
-                    next = d && d->parent() ? Value(objectFor(d->parent())) : Value();
-                } else if (nameIs(seg, "_root", cs)) {
-                    next = rootOf(cur);
-                } else if (nameIs(seg, "_global", cs) && version() >= 6) {
-                    next = global;
-                } else if (nameIs(seg, "this", cs)) {
-                    next = first && scopes ? scopes->thisv : Value(cur);
-                } else if (int lv = levelNumber(seg, cs); lv >= 0) {
-                    next = objectFor(host_.level(lv));
-                } else if (first && !slashSyntax && scopes) {
-                    // A dotted path starts from a variable: each scope that has it is
-                    // tried in turn until the rest of the path resolves.
-                    for (Scope* sc = scopes->scope; sc; sc = sc->parent) {
-                        Object* o = sc->obj;
-                        if (sc->kind == ScopeKind::Target && scopes->target != scopes->baseTarget)
-                            o = scopes->target;
-                        if (!o || !hasProperty(o, seg)) continue;
-                        Object* candidate = getMember(o, seg).asObject();
-                        if (!candidate) continue;
-                        if (j >= path.size()) return candidate;
-                        if (Object* r = walk(candidate, nextStart, false)) return r;
-                    }
-                    return nullptr;
-                } else {
-                    next = getMember(cur, seg);
+    // One name looked up on `cur`: the special names, then a child clip, then a member.
+    auto step = [&](Object* cur, std::string_view seg) -> Object* {
+        if (nameIs(seg, "_root", cs)) return rootOf(cur);
+        if (nameIs(seg, "_parent", cs)) {
+            DisplayObject* d = displayOf(cur);
+            return d && d->parent() ? objectFor(d->parent()) : nullptr;
+        }
+        if (nameIs(seg, "_global", cs) && version() >= 6) return global;
+        if (int lv = levelNumber(seg, cs); lv >= 0) return objectFor(host_.level(lv));
+        if (DisplayObject* d = displayOf(cur))
+            if (DisplayObject* k = d->childByName(seg, cs)) return objectFor(k);
+        return getMember(cur, seg).asObject();
+    };
+
+    // Walks from position i on `cur`; `first` marks the path's first segment.
+    std::function<Object*(Object*, size_t, bool, bool)> walk =
+        [&](Object* cur, size_t i, bool first, bool slash) -> Object* {
+        while (i < path.size() && cur) {
+            while (i < path.size() && path[i] == ':') ++i;
+            if (path.substr(i, 2) == ".." &&
+                (i + 2 == path.size() || path[i + 2] == '/' || path[i + 2] == ':')) {
+                DisplayObject* d = displayOf(cur);
+                cur = d && d->parent() ? objectFor(d->parent()) : nullptr;
+                i += 2;
+                if (i < path.size()) {
+                    if (path[i] == '/') slash = true;
+                    ++i;
                 }
-                cur = next.asObject();
                 first = false;
+                continue;
             }
-            if (j >= path.size()) break;
-            i = nextStart;
+            // After a '/' a dot still ends the special names ("a/_root.b").
+            size_t j = i;
+            while (j < path.size() && path[j] != ':' && path[j] != '/' &&
+                   (path[j] != '.' || (slash && !isSpecialName(path.substr(i, j - i), cs))))
+                ++j;
+            std::string_view seg = path.substr(i, j - i);
+            if (j < path.size() && path[j] == '/') slash = true;
+            const size_t next = j < path.size() ? j + 1 : j;
+            if (seg.empty()) return nullptr;
+            if (first && scopes && nameIs(seg, "this", cs)) {
+                cur = scopes->thisv.asObject();
+            } else if (first && scopes && !slash && seg[0] != '_') {
+                // A dotted path starts from a variable: each scope that has it is tried in
+                // turn until the rest of the path resolves.
+                for (Scope* sc = scopes->scope; sc; sc = sc->parent) {
+                    Object* o = sc->obj;
+                    if (sc->kind == ScopeKind::Target && scopes->target != scopes->baseTarget)
+                        o = scopes->target;
+                    if (!o) continue;
+                    Object* candidate = nullptr;
+                    if (sc->kind == ScopeKind::Target || displayOf(o))
+                        candidate = step(o, seg);
+                    else if (hasProperty(o, seg))
+                        candidate = getMember(o, seg).asObject();
+                    if (!candidate) continue;
+                    if (next >= path.size()) return candidate;
+                    if (Object* r = walk(candidate, next, false, slash)) return r;
+                }
+                return nullptr;
+            } else {
+                cur = step(cur, seg);
+            }
+            first = false;
+            i = next;
         }
         return cur;
     };
-    if (path[0] == '/') return walk(rootOf(start), 1, true);
-    return walk(start, 0, true);
+    return walk(start, i, i == 0, slash);
 }
 
 // The object holding `last` at the end of the dotted `prefix`, trying each scope that has
@@ -157,6 +186,13 @@ static Object* findDottedInScopes(Vm& vm, std::string_view prefix, std::string_v
     return nullptr;
 }
 
+// Variables of a tellTarget block live on its target; a target that was not found leaves
+// the movie's root to hold them.
+static Object* tellTargetScope(Vm& vm) {
+    Frame* f = vm.frame();
+    return f->target ? f->target : vm.rootOf(vm.liveClip(f->baseTarget));
+}
+
 Value Vm::getVariable(std::string_view name) {
     Object* holder = nullptr;
     return getVariable(name, holder);
@@ -166,20 +202,19 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
     holder = nullptr;
     const bool cs = caseSensitive();
     if (isPath(name)) {
-        size_t colon = name.rfind(':');
-        size_t split = colon != std::string_view::npos ? colon : name.rfind('.');
-        if (split == std::string_view::npos || (colon == std::string_view::npos &&
-                                                name.find('/') != std::string_view::npos &&
-                                                name.rfind('/') > split)) {
+        // The variable follows the last ':' or '.'; a path with neither names a clip.
+        const size_t split = name.find_last_of(":.");
+        const bool colon = split != std::string_view::npos && name[split] == ':';
+        if (split == std::string_view::npos) {
             Object* o = resolveTarget(name);
             return o ? Value(o) : Value();
         }
-        if (split == 0 && colon == std::string_view::npos) {
+        if (split == 0 && !colon) {
             // ".x" is not a path; look it up as is below.
         } else {
             Object* t = resolveTarget(name.substr(0, split));
             const std::string_view last = name.substr(split + 1);
-            if (colon == std::string_view::npos && name.find('/') == std::string_view::npos &&
+            if (!colon && name.find('/') == std::string_view::npos &&
                 (!t || !hasProperty(t, last))) {
                 // A dotted path whose end is missing where its start was found is tried
                 // again from the next scope that has its start.
@@ -207,7 +242,7 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
     }
     for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
         Object* o = s->obj;
-        if (s->kind == ScopeKind::Target && frame_->target != frame_->baseTarget) o = frame_->target;
+        if (s->kind == ScopeKind::Target && frame_->target != frame_->baseTarget) o = tellTargetScope(*this);
         if (!o) continue;
         if (s->kind == ScopeKind::Global && version() < 5) continue; // SWF 4 has no globals
         Value out;
@@ -246,7 +281,7 @@ void Vm::setVariable(std::string_view name, const Value& v) {
     for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
         Object* o = s->obj;
         if (s->kind == ScopeKind::Target) {
-            if (frame_->target != frame_->baseTarget) o = frame_->target;
+            if (frame_->target != frame_->baseTarget) o = tellTargetScope(*this);
             if (o) put(o, name, v);
             return;
         }
@@ -296,7 +331,7 @@ void Vm::defineLocal(std::string_view name, const Value& v) {
         if (s->kind == ScopeKind::Target || s->kind == ScopeKind::Global) {
             Object* o = s->obj;
             if (s->kind == ScopeKind::Target && frame_->target != frame_->baseTarget)
-                o = frame_->target;
+                o = tellTargetScope(*this);
             put(o, name, v);
             return;
         }

@@ -10,8 +10,9 @@ namespace {
 
 struct Tester {
     Point2 p;
-    // Per style group and fill index: crossings parity.
-    std::map<std::pair<int, uint32_t>, bool> parity;
+    // Per style group and fill index: the winding number (edges with the fill on their
+    // right count with their direction, those with it on the left against it).
+    std::map<std::pair<int, uint32_t>, int> winding;
     bool onStroke = false;
     int group = 0;
     const std::vector<format::LineStyle>* lines = nullptr;
@@ -22,8 +23,9 @@ struct Tester {
             if ((a.y <= p.y) != (b.y <= p.y)) {
                 double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
                 if (x > p.x) {
-                    if (f0) parity[{group, f0}] = !parity[{group, f0}];
-                    if (f1) parity[{group, f1}] = !parity[{group, f1}];
+                    const int dir = b.y > a.y ? 1 : -1;
+                    if (f0) winding[{group, f0}] -= dir;
+                    if (f1) winding[{group, f1}] += dir;
                 }
             }
         }
@@ -41,7 +43,7 @@ struct Tester {
 } // namespace
 
 bool recordsContain(const std::vector<format::ShapeRecord>& records,
-                    const format::ShapeStyles& styles, Point2 p) {
+                    const format::ShapeStyles& styles, Point2 p, bool nonZero) {
     Tester t;
     t.p = p;
     t.lines = &styles.lineStyles;
@@ -78,13 +80,13 @@ bool recordsContain(const std::vector<format::ShapeRecord>& records,
         }
     }
     if (t.onStroke) return true;
-    for (const auto& [key, odd] : t.parity)
-        if (odd) return true;
+    for (const auto& [key, w] : t.winding)
+        if (nonZero ? w != 0 : (w & 1) != 0) return true;
     return false;
 }
 
 bool shapeContains(const format::DefineShape& shape, Point2 p) {
-    return recordsContain(shape.shape.records, shape.shape.styles, p);
+    return recordsContain(shape.shape.records, shape.shape.styles, p, shape.usesFillWindingRule);
 }
 
 namespace {

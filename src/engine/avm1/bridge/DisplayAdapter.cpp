@@ -20,10 +20,11 @@ namespace {
 avm1::DisplayObject* adapt(player::DisplayObject* o) { return o ? &DisplayAdapter::of(*o) : nullptr; }
 
 // Shapes, bitmaps and static text have no script side in AVM1.
+// Buttons became script objects in SWF 6.
 bool scriptVisible(const player::DisplayObject& o) {
     auto t = o.type();
-    return t == player::DisplayType::MovieClip || t == player::DisplayType::Button ||
-           t == player::DisplayType::EditText;
+    return t == player::DisplayType::MovieClip || t == player::DisplayType::EditText ||
+           (t == player::DisplayType::Button && o.swfVersion() >= 6);
 }
 
 // Flash Player's answer for the bounds of an object with nothing drawn.
@@ -38,6 +39,28 @@ const char* qualityName(player::Quality q) {
     }
     return "HIGH";
 }
+
+// A clip's own box is the union of what it draws, each part carried into the clip's space
+// on its own; only the last step, into the asked space, transforms that box. Whole twips.
+player::Bounds roundedTwips(player::Bounds b) {
+    if (b.valid) {
+        b.xMin = std::round(b.xMin);
+        b.yMin = std::round(b.yMin);
+        b.xMax = std::round(b.xMax);
+        b.yMax = std::round(b.yMax);
+    }
+    return b;
+}
+
+player::Bounds boundsUnder(const player::DisplayObject& o, const player::Matrix& m) {
+    const player::MovieClip* mc = o.asMovieClip();
+    if (!mc) return m.apply(o.localBounds());
+    player::Bounds b;
+    for (const player::DisplayObject* k : mc->children()) b.add(boundsUnder(*k, m * k->matrix()));
+    return b;
+}
+
+player::Bounds scriptBounds(const player::DisplayObject& o) { return boundsUnder(o, {}); }
 
 } // namespace
 
@@ -72,6 +95,15 @@ avm1::DisplayObject* DisplayAdapter::parent() const { return adapt(obj_.parent()
 
 avm1::DisplayObject* DisplayAdapter::childByName(std::string_view name, bool caseSensitive) const {
     auto* c = clip();
+    if (name.empty()) return nullptr; // unnamed objects are out of reach
+    if (const auto* b = dynamic_cast<const player::Button*>(&obj_)) {
+        // A button's shown children answer by name as a clip's do.
+        for (const auto& [depth, child] : b->stateChildren())
+            if (scriptVisible(*child) && !child->name().empty() &&
+                (caseSensitive ? child->name() == name : equalsFolded(child->name(), name)))
+                return adapt(child.get());
+        return nullptr;
+    }
     if (!c) return nullptr;
     player::DisplayObject* found = c->childByName(name, caseSensitive);
     // The player folds ASCII letters only; scripts fold the other letters too.
@@ -81,8 +113,9 @@ avm1::DisplayObject* DisplayAdapter::childByName(std::string_view name, bool cas
                 found = child;
                 break;
             }
-    // Only shapes go without a name, and scripts cannot reach them.
-    if (found && !scriptVisible(*found)) found = nullptr;
+    // A named shape, bitmap or static text has no script side: its name answers the clip
+    // holding it.
+    if (found && !scriptVisible(*found)) found = c;
     return adapt(found);
 }
 
@@ -96,8 +129,11 @@ std::vector<avm1::DisplayObject*> DisplayAdapter::children() const {
 
 avm1::DisplayObject* DisplayAdapter::childAtDepth(int depth) const {
     auto* c = clip();
+    if (depth > 2130706428 - player::kScriptDepthBase) return nullptr;
     player::DisplayObject* found = c ? c->childAtDepth(depth + player::kScriptDepthBase) : nullptr;
-    return found && scriptVisible(*found) ? adapt(found) : nullptr;
+    if (!found) return nullptr;
+    // An object with no script side (a shape) is answered by the clip holding it.
+    return scriptVisible(*found) ? adapt(found) : adapt(c);
 }
 
 Value DisplayAdapter::property(PropIndex p) const {
@@ -115,7 +151,10 @@ Value DisplayAdapter::property(PropIndex p) const {
     case PropIndex::Url: return url();
     case PropIndex::HighQuality:
         return pl.quality() == player::Quality::Low ? 0.0 : pl.quality() == player::Quality::Best ? 2.0 : 1.0;
-    case PropIndex::FocusRect: return engine() ? engine()->focusRect : Value(true);
+    case PropIndex::FocusRect:
+        // The movie's setting lives on its root; other clips have their own, unset (null).
+        if (obj_.parent()) return focusRect_;
+        return engine() ? engine()->focusRect : Value(true);
     case PropIndex::SoundBufTime: return engine() ? engine()->soundBufTime : 5.0;
     case PropIndex::Quality: return qualityName(pl.quality());
     case PropIndex::XMouse:
@@ -144,17 +183,26 @@ void DisplayAdapter::setProperty(PropIndex p, const Value& v) {
         else if (q == "BEST") pl.setQuality(player::Quality::Best);
         return;
     }
-    case PropIndex::FocusRect: e->focusRect = v; return;
+    case PropIndex::FocusRect:
+        if (obj_.parent()) focusRect_ = v;
+        else e->focusRect = v;
+        return;
     case PropIndex::Url:
     case PropIndex::XMouse:
     case PropIndex::YMouse: return;
     default: break;
     }
+    // undefined and null leave a number property alone in every version.
+    if (v.isNullish()) return;
     double d = vm.toNumber(v);
     if (std::isnan(d)) return;
+    // Positions are whole twips in 32 bits; what does not fit lands on -2^31 twips.
+    auto twipsFit = [](double px) {
+        return std::isfinite(px) && std::fabs(px * 20) < 2147483648.0 ? px : -2147483648.0 / 20;
+    };
     switch (p) {
-    case PropIndex::X: obj_.setX(d); break;
-    case PropIndex::Y: obj_.setY(d); break;
+    case PropIndex::X: obj_.setX(twipsFit(d)); break;
+    case PropIndex::Y: obj_.setY(twipsFit(d)); break;
     case PropIndex::XScale: obj_.setXScale(d); break;
     case PropIndex::YScale: obj_.setYScale(d); break;
     case PropIndex::Alpha: obj_.setAlpha(d); break;
@@ -229,13 +277,17 @@ std::vector<std::shared_ptr<const Code>> DisplayAdapter::frameActions(int frame)
 avm1::DisplayObject* DisplayAdapter::duplicate(std::string_view newName, int depth) {
     auto* p = obj_.parent() ? obj_.parent()->asMovieClip() : nullptr;
     if (!p || obj_.removed()) return nullptr;
-    return adapt(p->duplicateChild(obj_, std::string(newName), depth + player::kScriptDepthBase));
+    // Duplicates go no deeper than the player's last depth.
+    const int64_t internal = int64_t(depth) + player::kScriptDepthBase;
+    if (internal > 2130706428) return nullptr;
+    return adapt(p->duplicateChild(obj_, std::string(newName), static_cast<int>(internal)));
 }
 
 bool DisplayAdapter::removeSelf() {
     // Only objects at script depths can be removed by script; the timeline owns the others.
     auto* p = obj_.parent() ? obj_.parent()->asMovieClip() : nullptr;
-    if (!p || obj_.removed() || depth() < 0) return false;
+    // The player's removable range ends at 2130706416 internal (2130690032 as scripts see it).
+    if (!p || obj_.removed() || depth() < 0 || depth() >= 2130690032) return false;
     return p->removeChild(obj_);
 }
 
@@ -248,18 +300,21 @@ avm1::DisplayObject* DisplayAdapter::attachSymbol(std::string_view exportName,
     const player::Character* ch = obj_.library().byExportName(exportName);
     if (!ch || (ch->kind != player::CharacterKind::Sprite && ch->kind != player::CharacterKind::Button))
         return nullptr;
+    if (depth > 2130706428 - player::kScriptDepthBase) return nullptr; // past the last depth
     return adapt(c->attachCharacter(*ch, std::string(newName), depth + player::kScriptDepthBase));
 }
 
 avm1::DisplayObject* DisplayAdapter::createEmptyChild(std::string_view name, int depth) {
     auto* c = clip();
     if (!c || obj_.removed()) return nullptr;
+    if (depth > 2130706428 - player::kScriptDepthBase) return nullptr; // past the last depth
     return adapt(c->createEmptyClip(std::string(name), depth + player::kScriptDepthBase));
 }
 
 bool DisplayAdapter::swapDepths(int depth) {
     auto* p = obj_.parent() ? obj_.parent()->asMovieClip() : nullptr;
     if (!p || obj_.removed()) return false;
+    if (depth > 2130706428 - player::kScriptDepthBase) return false; // past the last depth
     return p->swapChildDepth(obj_, depth + player::kScriptDepthBase);
 }
 
@@ -271,8 +326,22 @@ int DisplayAdapter::nextHighestDepth() const {
 DisplayObject::Rect DisplayAdapter::bounds(const avm1::DisplayObject* targetSpace) const {
     const player::DisplayObject* space = nullptr;
     if (auto* a = dynamic_cast<const DisplayAdapter*>(targetSpace)) space = &a->object();
-    player::Bounds b = obj_.boundsIn(space);
-    if (!b.valid) return {kEmptyBounds, kEmptyBounds, kEmptyBounds, kEmptyBounds};
+    player::Matrix m;
+    if (space != &obj_) {
+        m = obj_.concatenatedMatrix();
+        if (space) m = space->concatenatedMatrix().inverted() * m;
+    }
+    player::Bounds b = roundedTwips(m.apply(scriptBounds(obj_)));
+    if (!b.valid) {
+        // Nothing drawn: the player's empty box has every edge at 2^27 - 1 twips; from SWF 8
+        // carrying it into another space goes through single precision.
+        if (space == &obj_ || obj_.swfVersion() < 8)
+            return {kEmptyBounds, kEmptyBounds, kEmptyBounds, kEmptyBounds};
+        const double k = 134217727;
+        player::Point2 p = m.apply(player::Point2{k, k});
+        double x = static_cast<float>(p.x) / 20.0, y = static_cast<float>(p.y) / 20.0;
+        return {x, y, x, y};
+    }
     return {b.xMin / 20, b.yMin / 20, b.xMax / 20, b.yMax / 20};
 }
 
@@ -290,7 +359,10 @@ void DisplayAdapter::globalToLocal(double& x, double& y) const {
 
 bool DisplayAdapter::hitTestPoint(double x, double y, bool shapeFlag) const {
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    return obj_.hitTest({x * 20, y * 20}, shapeFlag);
+    // The point is in the coordinates of the movie's root, which may itself be moved.
+    const player::DisplayObject* root = &obj_;
+    while (root->parent()) root = root->parent();
+    return obj_.hitTest(root->matrix().apply(player::Point2{x * 20, y * 20}), shapeFlag);
 }
 
 void DisplayAdapter::startDrag(bool lockCenter, const Rect* constraint) {
@@ -361,6 +433,62 @@ void DisplayAdapter::resetText() {
     if (def.hasText) initial = format::decodeString(def.initialText, uint8_t(obj_.swfVersion()));
     if (t->html()) t->setHtmlText(std::move(initial));
     else t->setText(std::move(initial));
+}
+
+// ---- clips area ----
+
+int DisplayAdapter::blendMode() const {
+    int m = static_cast<int>(obj_.blendMode());
+    return m == 0 ? 1 : m;
+}
+
+void DisplayAdapter::setBlendMode(int mode) {
+    if (mode >= 1 && mode <= 14) obj_.setBlendMode(static_cast<format::BlendMode>(mode));
+}
+
+DisplayObject::ColorXform DisplayAdapter::colorTransform() const {
+    const player::ColorTransform& c = obj_.colorTransform();
+    return {c.rMul, c.gMul, c.bMul, c.aMul, c.rAdd, c.gAdd, c.bAdd, c.aAdd};
+}
+
+void DisplayAdapter::setColorTransform(const ColorXform& c) {
+    player::ColorTransform t;
+    t.rMul = c.rMul;
+    t.gMul = c.gMul;
+    t.bMul = c.bMul;
+    t.aMul = c.aMul;
+    t.rAdd = c.rAdd;
+    t.gAdd = c.gAdd;
+    t.bAdd = c.bAdd;
+    t.aAdd = c.aAdd;
+    obj_.setScriptColorTransform(t);
+}
+
+namespace {
+DisplayObject::MatrixXform toScript(const player::Matrix& m) {
+    return {m.a, m.b, m.c, m.d, m.tx / 20, m.ty / 20};
+}
+DisplayObject::ColorXform toScript(const player::ColorTransform& c) {
+    return {c.rMul, c.gMul, c.bMul, c.aMul, c.rAdd, c.gAdd, c.bAdd, c.aAdd};
+}
+} // namespace
+
+DisplayObject::MatrixXform DisplayAdapter::matrix() const { return toScript(obj_.matrix()); }
+
+void DisplayAdapter::setMatrix(const MatrixXform& m) {
+    if (!std::isfinite(m.a) || !std::isfinite(m.b) || !std::isfinite(m.c) || !std::isfinite(m.d) ||
+        !std::isfinite(m.tx) || !std::isfinite(m.ty))
+        return;
+    obj_.setMatrix(player::Matrix(m.a, m.b, m.c, m.d, std::round(m.tx * 20), std::round(m.ty * 20)));
+    obj_.setX(obj_.x()); // marks the object as placed by script: the timeline leaves it be
+}
+
+DisplayObject::MatrixXform DisplayAdapter::concatenatedMatrix() const {
+    return toScript(obj_.concatenatedMatrix());
+}
+
+DisplayObject::ColorXform DisplayAdapter::concatenatedColorTransform() const {
+    return toScript(obj_.concatenatedColorTransform());
 }
 
 } // namespace yx::avm1::bridge

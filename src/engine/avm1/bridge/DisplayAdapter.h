@@ -97,6 +97,19 @@ public:
     // _width/_height of a text field size its box rather than scale it.
     bool setFieldSize(PropIndex p, double px);
 
+    // ---- clips area ----
+    int blendMode() const override;
+    void setBlendMode(int mode) override;
+    bool cacheAsBitmap() const override { return obj_.cacheAsBitmap(); }
+    void setCacheAsBitmap(bool on) override { obj_.setCacheAsBitmap(on); }
+    ColorXform colorTransform() const override;
+    void setColorTransform(const ColorXform& c) override;
+    MatrixXform matrix() const override;
+    void setMatrix(const MatrixXform& m) override;
+    MatrixXform concatenatedMatrix() const override;
+    ColorXform concatenatedColorTransform() const override;
+    Value focusRect_ = Value::null(); // _focusrect of a clip below the root
+
 private:
     player::MovieClip* clip() const;
     Avm1Engine* engine() const;

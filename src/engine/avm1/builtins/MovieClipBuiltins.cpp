@@ -4,6 +4,8 @@
 #include "engine/avm1/ClassRegistry.h"
 #include "engine/avm1/Clip.h"
 #include "engine/avm1/Convert.h"
+#include "engine/avm1/Goto.h"
+#include "engine/avm1/builtins/ClipBuiltins.h"
 
 #include <cmath>
 
@@ -16,17 +18,18 @@ DisplayObject* self(NativeCall& c) { return c.vm.displayOf(c.thisObject()); }
 void gotoFrame(NativeCall& c, bool play) {
     DisplayObject* d = self(c);
     if (!d || c.args.empty()) return;
+    // Text may name another timeline first: "/:5", "other:label".
     const Value& f = c.args[0];
     if (f.isString()) {
-        double n = stringToNumber(f.asString(), c.vm.version());
-        if (std::isnan(n))
-            d->gotoLabel(f.asString(), play);
-        else
-            d->gotoFrame(clampToInt(n), play);
-        return;
+        const std::string& s = f.asString();
+        if (size_t colon = s.rfind(':'); colon != std::string::npos) {
+            Object* t = c.vm.resolveTargetFrom(std::string_view(s).substr(0, colon), c.thisObject());
+            if (DisplayObject* other = c.vm.displayOf(t))
+                gotoFrameText(c.vm, *other, std::string_view(s).substr(colon + 1), 0, play);
+            return;
+        }
     }
-    double n = c.vm.toNumber(f);
-    if (!std::isnan(n)) d->gotoFrame(clampToInt(n), play);
+    gotoFrameValue(c.vm, *d, f, 0, play);
 }
 
 Value gotoAndPlay(NativeCall& c) {
@@ -69,7 +72,9 @@ void applyInit(NativeCall& c, Object* clip, const Value& init) {
 Value duplicateMovieClip(NativeCall& c) {
     DisplayObject* d = self(c);
     if (!d || c.args.size() < 2) return Value();
-    DisplayObject* n = d->duplicate(c.vm.toString(c.args[0]), c.vm.toInteger(c.args[1]));
+    // The name is converted before the depth.
+    std::string name = c.vm.toString(c.args[0]);
+    DisplayObject* n = d->duplicate(name, c.vm.toInt32(c.args[1]));
     if (!n) return Value();
     Object* o = c.vm.objectFor(n);
     applyInit(c, o, c.args[2]);
@@ -85,7 +90,8 @@ Value attachMovie(NativeCall& c) {
     DisplayObject* d = self(c);
     if (!d || c.args.size() < 3) return Value();
     const std::string symbol = c.vm.toString(c.args[0]);
-    DisplayObject* n = d->attachSymbol(symbol, c.vm.toString(c.args[1]), c.vm.toInteger(c.args[2]));
+    const std::string name = c.vm.toString(c.args[1]);
+    DisplayObject* n = d->attachSymbol(symbol, name, c.vm.toInt32(c.args[2]));
     if (!n) return Value();
     Object* o = c.vm.objectFor(n);
     // A registered class: its prototype first, then the init object, then its constructor.
@@ -99,7 +105,8 @@ Value attachMovie(NativeCall& c) {
 Value createEmptyMovieClip(NativeCall& c) {
     DisplayObject* d = self(c);
     if (!d || c.args.size() < 2) return Value();
-    DisplayObject* n = d->createEmptyChild(c.vm.toString(c.args[0]), c.vm.toInteger(c.args[1]));
+    const std::string name = c.vm.toString(c.args[0]);
+    DisplayObject* n = d->createEmptyChild(name, c.vm.toInt32(c.args[1]));
     return n ? Value(c.vm.objectFor(n)) : Value();
 }
 
@@ -129,8 +136,18 @@ Value getInstanceAtDepth(NativeCall& c) {
 Value getBounds(NativeCall& c) {
     DisplayObject* d = self(c);
     if (!d) return Value();
-    DisplayObject* space = c.args.empty() ? d : c.vm.displayOf(c.args[0].asObject());
-    if (!space && !c.args.empty()) return Value();
+    // The space is a clip, or a path from this clip given as text (any other value by
+    // its text: a child may well be called "undefined").
+    DisplayObject* space = d;
+    if (!c.args.empty()) {
+        space = c.vm.displayOf(c.args[0].asObject());
+        if (!space) {
+            std::string path = c.vm.toString(c.args[0]);
+            if (path.empty()) return Value();
+            space = c.vm.displayOf(c.vm.resolveTargetFrom(path, c.thisObject(), false));
+        }
+        if (!space) return Value();
+    }
     auto r = d->bounds(space);
     Object* o = c.vm.newObject();
     c.vm.put(o, "xMin", r.xMin);
@@ -144,13 +161,18 @@ Value convertPoint(NativeCall& c, bool toGlobal) {
     DisplayObject* d = self(c);
     Object* p = c.args[0].asObject();
     if (!d || !p) return Value();
-    double x = c.vm.toNumber(c.vm.get(p, "x")), y = c.vm.toNumber(c.vm.get(p, "y"));
+    // Only a point with numbers of its own is converted; anything else is left alone.
+    if (!c.vm.hasOwnProperty(p, "x") || !c.vm.hasOwnProperty(p, "y")) return Value();
+    Value vx = c.vm.get(p, "x"), vy = c.vm.get(p, "y");
+    if (!vx.isNumber() || !vy.isNumber()) return Value();
+    double x = vx.asNumber(), y = vy.asNumber();
     if (toGlobal)
         d->localToGlobal(x, y);
     else
         d->globalToLocal(x, y);
-    c.vm.put(p, "x", x);
-    c.vm.put(p, "y", y);
+    // Results come in whole twips, as the player computes them.
+    c.vm.put(p, "x", std::round(x * 20) / 20);
+    c.vm.put(p, "y", std::round(y * 20) / 20);
     return Value();
 }
 Value localToGlobal(NativeCall& c) { return convertPoint(c, true); }
@@ -228,6 +250,8 @@ void installMovieClip(Vm& vm) {
     vm.textFieldProto = vm.make<Object>(vm.objectProto);
     vm.defineClass(vm.global, "TextField", [](NativeCall&) { return Value(); }, vm.textFieldProto,
                    Attr::DontEnum);
+    installClipProperties(vm);
+    installColor(vm);
 }
 
 } // namespace yx::avm1

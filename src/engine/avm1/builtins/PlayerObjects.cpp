@@ -271,7 +271,7 @@ void installPlayerObjects(Vm& vm) {
     for (const char* name : {"Camera", "Color", "Microphone",
                              "PrintJob", "TextFormat", "TextSnapshot",
                              "Video", "XMLSocket"})
-        plainClass(vm, g, name);
+        if (!g->findOwn(name, true)) plainClass(vm, g, name); // keep classes built elsewhere
     Object* textField = vm.get(g, "TextField").asObject();
     if (textField) plainClass(vm, textField, "StyleSheet", Attr::DontEnum | Attr::OnlySwf7);
 }

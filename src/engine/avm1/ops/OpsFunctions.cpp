@@ -74,6 +74,12 @@ size_t popCount(Exec& x) {
     return std::min<size_t>(static_cast<size_t>(std::min(d, 1e9)), avail);
 }
 
+// A list whose timeline left the stage (the call itself may have removed it) ends after a
+// call, as the player stops running code of removed clips there.
+void stopIfBaseRemoved(Exec& x) {
+    if (x.f.baseLive && !x.vm.displayOf(x.f.baseTarget)) x.f.returned = true;
+}
+
 void opCallFunction(Exec& x, const uint8_t*, size_t) {
     std::string name = x.popString();
     size_t n = popCount(x);
@@ -86,6 +92,7 @@ void opCallFunction(Exec& x, const uint8_t*, size_t) {
     Value fn = x.vm.getVariable(name, holder);
     Value thisv = holder ? Value(holder) : Value();
     x.push(x.vm.call(fn, thisv, Args(args.data(), args.size())));
+    stopIfBaseRemoved(x);
 }
 
 void opCallMethod(Exec& x, const uint8_t*, size_t) {
@@ -104,9 +111,12 @@ void opCallMethod(Exec& x, const uint8_t*, size_t) {
         } else {
             x.push(x.vm.call(obj, Value(), a));
         }
+        stopIfBaseRemoved(x);
         return;
     }
     x.push(x.vm.callMethod(obj, method, a));
+    // A method of nothing is no call at all.
+    if (!obj.isNullish()) stopIfBaseRemoved(x);
 }
 
 } // namespace

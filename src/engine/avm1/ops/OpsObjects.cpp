@@ -36,12 +36,18 @@ void opSetMember(Exec& x, const uint8_t*, size_t) {
     x.vm.setMember(obj, x.vm.toString(name), v);
 }
 
+// As after calls: a list whose timeline was removed under it ends here.
+void stopIfBaseRemoved(Exec& x) {
+    if (x.f.baseLive && !x.vm.displayOf(x.f.baseTarget)) x.f.returned = true;
+}
+
 void opNewObject(Exec& x, const uint8_t*, size_t) {
     std::string name = x.popString();
     size_t n = popCount(x);
     auto args = popArgs(x, n);
     Value ctor = x.vm.getVariable(name);
     x.push(x.vm.construct(ctor, Args(args.data(), args.size())));
+    stopIfBaseRemoved(x);
 }
 
 void opNewMethod(Exec& x, const uint8_t*, size_t) {
@@ -53,6 +59,7 @@ void opNewMethod(Exec& x, const uint8_t*, size_t) {
     std::string s = name.isUndefined() ? std::string() : x.vm.toString(name);
     ctor = s.empty() ? obj : x.vm.getMember(obj, s);
     x.push(x.vm.construct(ctor, Args(args.data(), args.size())));
+    if (!obj.isNullish()) stopIfBaseRemoved(x);
 }
 
 void opInitObject(Exec& x, const uint8_t*, size_t) {

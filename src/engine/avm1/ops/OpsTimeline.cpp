@@ -2,6 +2,7 @@
 // clone/remove, drag, URLs, trace, time and random numbers.
 #include "engine/avm1/Clip.h"
 #include "engine/avm1/Convert.h"
+#include "engine/avm1/Goto.h"
 #include "engine/avm1/Interpreter.h"
 
 #include <cmath>
@@ -10,7 +11,11 @@ namespace yx::avm1 {
 
 namespace {
 
-DisplayObject* targetDisplay(Exec& x) { return x.vm.displayOf(x.f.target); }
+// Timeline actions after a tellTarget that found nothing act on the root.
+DisplayObject* targetDisplay(Exec& x) {
+    if (!x.f.target) return x.vm.displayOf(x.vm.rootOf(x.vm.liveClip(x.f.baseTarget)));
+    return x.vm.displayOf(x.f.target);
+}
 
 void opGotoFrame(Exec& x, const uint8_t* d, size_t n) {
     Payload p(d, n);
@@ -89,14 +94,26 @@ void opWaitForFrame2(Exec& x, const uint8_t* d, size_t n) {
     Value frame = framePrimitive(x, x.pop());
     DisplayObject* t = targetDisplay(x);
     if (!t) return;
-    int num;
-    if (frame.isString()) {
-        num = t->frameForLabel(frame.asString());
-        if (num <= 0) num = x.vm.toInteger(frame);
+    // Whole numbers count as frames (wrapped to 32 bits); anything else by its text, a
+    // number or a label, and a label that is missing names no frame (so it is loaded).
+    int64_t num = 0;
+    const bool whole = frame.isNumber() && std::isfinite(frame.asNumber()) &&
+                       frame.asNumber() == std::trunc(frame.asNumber());
+    if (whole) {
+        num = doubleToInt32(frame.asNumber());
     } else {
-        num = x.vm.toInteger(frame);
+        std::string s = x.vm.toString(frame);
+        double n = stringToNumber(s, x.f.version);
+        if (!s.empty() && std::isfinite(n) && n == std::trunc(n))
+            num = doubleToInt32(n);
+        else
+            num = t->frameForLabel(s);
     }
-    if (t->framesLoaded() >= num) return;
+    const int32_t zeroBased = static_cast<int32_t>(static_cast<uint32_t>(num - 1));
+    if (zeroBased < t->framesLoaded()) return;
+    // Once the whole movie is in, frames past its end count as loaded too, up to the
+    // player's frame limit.
+    if (t->framesLoaded() >= t->totalFrames() && zeroBased <= 16000) return;
     skipActions(x, skip);
 }
 
@@ -105,10 +122,11 @@ void setTarget(Exec& x, std::string_view path) {
         x.f.target = x.f.baseTarget;
         return;
     }
-    // An unknown target falls back to the movie's root (before SWF 7) or to no
-    // timeline at all.
+    // An unknown target falls back to the movie's root before SWF 7; later it leaves no
+    // timeline (properties read undefined, timeline actions go to the root).
+    // Paths start at the script's own timeline and see no variables of the scope chain.
     x.f.target = x.f.baseTarget;
-    Object* t = x.vm.resolveTarget(path);
+    Object* t = x.vm.resolveTargetFrom(path, x.vm.liveClip(x.f.baseTarget));
     if (t && x.vm.displayOf(t))
         x.f.target = t;
     else
@@ -132,12 +150,24 @@ Object* clipFromValue(Exec& x, const Value& v) {
     return x.vm.resolveTarget(x.vm.toString(v));
 }
 
+// Get/SetProperty find a clip by its path from the current target alone (no variables of
+// the scope chain); a target removed meanwhile, or none found by tellTarget, leaves the
+// root to start from.
+Object* propertyClip(Exec& x, const Value& v) {
+    if (Object* o = v.asObject(); o && x.vm.displayOf(o)) return o;
+    std::string path = x.vm.toString(v);
+    Object* start = x.f.target;
+    if ((!start && !path.empty()) || (start && !x.vm.displayOf(start)))
+        start = x.vm.rootOf(nullptr);
+    return x.vm.resolveTargetFrom(path, start);
+}
+
 void opGetProperty(Exec& x, const uint8_t*, size_t) {
     Value index = x.pop();
     Value target = x.pop();
     const double d = x.vm.toNumber(index); // NaN names no property
     int i = std::isnan(d) ? -1 : clampToInt(d);
-    Object* o = clipFromValue(x, target);
+    Object* o = propertyClip(x, target);
     if (!o || i < 0 || i >= kPropCount) {
         x.push(Value());
         return;
@@ -151,14 +181,16 @@ void opSetProperty(Exec& x, const uint8_t*, size_t) {
     Value target = x.pop();
     const double d = x.vm.toNumber(index); // NaN names no property
     int i = std::isnan(d) ? -1 : clampToInt(d);
-    Object* o = clipFromValue(x, target);
+    Object* o = propertyClip(x, target);
     if (i < 0 || i >= kPropCount) return;
     // The value is converted for the property, target or not: text for _name and
-    // _quality, nothing for the read-only texts, a number for the rest.
+    // _quality, nothing for the read-only texts, a number for the rest; undefined and null
+    // stay as they are, as number properties ignore them.
     const auto p = static_cast<PropIndex>(i);
     if (p == PropIndex::Name || p == PropIndex::Quality) {
         v = Value(x.vm.toString(v));
-    } else if (p != PropIndex::Target && p != PropIndex::DropTarget && p != PropIndex::Url) {
+    } else if (p != PropIndex::Target && p != PropIndex::DropTarget && p != PropIndex::Url &&
+               !v.isNullish()) {
         v = Value(x.vm.toNumber(v));
     }
     if (!o) return;
@@ -169,8 +201,9 @@ void opCloneSprite(Exec& x, const uint8_t*, size_t) {
     Value depth = x.pop();
     Value target = x.pop();
     Value source = x.pop();
-    int dp = x.vm.toInteger(depth);
+    // The action's depth counts from the bottom of the script range already.
     std::string name = x.vm.toString(target);
+    int dp = static_cast<int>(static_cast<int64_t>(x.vm.toInt32(depth)) - 16384);
     Object* src = clipFromValue(x, source);
     if (DisplayObject* d = x.vm.displayOf(src)) d->duplicate(name, dp);
 }
@@ -225,34 +258,31 @@ void opGetUrl2(Exec& x, const uint8_t* d, size_t n) {
     getUrl(x, u, t, flags & 3, flags & 0x40, flags & 0x80);
 }
 
+// The frame is taken by its text: "path:frame", "path.frame" (so "4.5" names frame 5 of
+// a clip "4"), a number or a label; the scene bias applies to labels too.
 void opGotoFrame2(Exec& x, const uint8_t* d, size_t n) {
     Payload p(d, n);
     uint8_t flags = p.u8();
     int bias = (flags & 2) ? p.u16() : 0;
     const bool play = flags & 1;
     Value frame = framePrimitive(x, x.pop());
-    Object* target = x.f.target;
-    if (frame.isString()) {
-        std::string s = frame.asString();
-        if (size_t c = s.rfind(':'); c != std::string::npos) {
-            target = x.vm.resolveTarget(std::string_view(s).substr(0, c));
-            s = s.substr(c + 1);
-        }
-        DisplayObject* t = x.vm.displayOf(target);
-        if (!t) return;
-        double num = stringToNumber(s, x.f.version);
-        if (!std::isnan(num) && !s.empty()) {
-            t->gotoFrame(clampToInt(num + bias), play);
-        } else {
-            t->gotoLabel(s, play);
-        }
+    Object* target = x.f.target ? x.f.target : x.vm.rootOf(x.vm.liveClip(x.f.baseTarget));
+    if (frame.isNumber() && std::isfinite(frame.asNumber()) &&
+        frame.asNumber() == std::trunc(frame.asNumber())) {
+        if (DisplayObject* t = x.vm.displayOf(target))
+            gotoFrameNumber(*t, doubleToInt32(frame.asNumber()), bias, play);
         return;
+    }
+    std::string s = x.vm.toString(frame);
+    size_t split = s.rfind(':');
+    if (split == std::string::npos) split = s.rfind('.');
+    if (split != std::string::npos) {
+        target = x.vm.resolveTarget(std::string_view(s).substr(0, split));
+        s = s.substr(split + 1);
     }
     DisplayObject* t = x.vm.displayOf(target);
     if (!t) return;
-    double num = x.vm.toNumber(frame);
-    if (std::isnan(num)) return;
-    t->gotoFrame(clampToInt(num + bias), play);
+    gotoFrameText(x.vm, *t, s, bias, play);
 }
 
 void opTrace(Exec& x, const uint8_t*, size_t) {

@@ -7,7 +7,10 @@ namespace {
 
 void opGetVariable(Exec& x, const uint8_t*, size_t) {
     std::string name = x.popString();
-    x.push(x.vm.getVariable(name));
+    Value v = x.vm.getVariable(name);
+    // SWF 4 has no movie clip values: a name or path of a clip reads as undefined.
+    if (x.f.version < 5 && x.vm.displayOf(v.asObject())) v = Value();
+    x.push(std::move(v));
 }
 
 void opSetVariable(Exec& x, const uint8_t*, size_t) {

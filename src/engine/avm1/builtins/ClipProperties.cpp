@@ -1,0 +1,85 @@
+// Properties movie clips and buttons share from Flash 8 on. They live on the prototypes as
+// getter/setter pairs, as the player defines them, so a clip without them set still reads
+// its real state.
+#include "engine/avm1/Builtins.h"
+#include "engine/avm1/Vm.h"
+#include "engine/avm1/builtins/ClipBuiltins.h"
+
+#include <array>
+#include <cmath>
+
+namespace yx::avm1 {
+
+namespace {
+
+constexpr std::array<const char*, 15> kBlendNames = {
+    "normal",     "normal", "layer",  "multiply", "screen", "lighten", "darken",   "difference",
+    "add",        "subtract", "invert", "alpha",  "erase",  "overlay", "hardlight"};
+
+DisplayObject* self(NativeCall& c) { return c.vm.displayOf(c.thisObject()); }
+
+Value getBlendMode(NativeCall& c) {
+    DisplayObject* d = self(c);
+    if (!d) return Value();
+    int m = d->blendMode();
+    return kBlendNames[m >= 1 && m <= 14 ? m : 1];
+}
+
+// Names count in exact case; numbers by their low byte; nothing else changes the mode.
+Value setBlendMode(NativeCall& c) {
+    DisplayObject* d = self(c);
+    if (!d || c.args.empty()) return Value();
+    const Value& v = c.args[0];
+    if (v.isNullish()) {
+        d->setBlendMode(1);
+    } else if (v.isString()) {
+        for (int i = 1; i <= 14; ++i)
+            if (v.asString() == kBlendNames[i]) {
+                d->setBlendMode(i);
+                break;
+            }
+    } else if (v.isNumber() && std::isfinite(v.asNumber())) {
+        int m = static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(v.asNumber())) & 0xFF);
+        if (m >= 1 && m <= 14) d->setBlendMode(m);
+    }
+    return Value();
+}
+
+Value getCacheAsBitmap(NativeCall& c) {
+    DisplayObject* d = self(c);
+    return d ? Value(d->cacheAsBitmap()) : Value();
+}
+
+Value setCacheAsBitmap(NativeCall& c) {
+    if (DisplayObject* d = self(c)) d->setCacheAsBitmap(c.vm.toBool(c.args[0]));
+    return Value();
+}
+
+// No filter classes are given to scripts yet: clips read an empty list.
+Value getFilters(NativeCall& c) { return self(c) ? Value(c.vm.newArray()) : Value(); }
+Value setFilters(NativeCall&) { return Value(); }
+
+Value getDepth(NativeCall& c) {
+    DisplayObject* d = self(c);
+    return d ? Value(static_cast<double>(d->depth())) : Value();
+}
+
+void addShared(Vm& vm, Object* p) {
+    const uint32_t h = Attr::DontEnum;
+    defineAccessor(vm, p, "blendMode", getBlendMode, setBlendMode, h);
+    defineAccessor(vm, p, "cacheAsBitmap", getCacheAsBitmap, setCacheAsBitmap, h);
+    defineAccessor(vm, p, "filters", getFilters, setFilters, h);
+    p->defineOwn("enabled", true, h);
+    p->defineOwn("useHandCursor", true, h);
+}
+
+} // namespace
+
+void installClipProperties(Vm& vm) {
+    addShared(vm, vm.movieClipProto);
+    addShared(vm, vm.buttonProto);
+    vm.defineMethod(vm.buttonProto, "getDepth", getDepth, 0, Attr::DontEnum);
+    installTransform(vm);
+}
+
+} // namespace yx::avm1
