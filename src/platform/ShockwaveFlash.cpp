@@ -19,6 +19,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -68,6 +70,16 @@ void TShockwaveFlash::NewPlayer() {
     FPlayer->backends().setAudio(FAudio.get());
     FPlayer->backends().setBitmaps(std::make_unique<yx::render::QtBitmapBackend>(*FPlayer));
     FPlayer->setScriptEngine(yx::platform::makeScriptEngine(*FPlayer));
+    // Movies' SharedObject stores live with the user's data, one folder for all movies.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) FPlayer->setStorageFolder((data + "/yingxia/SharedObjects").toStdString());
+    if (const QScreen* s = screen()) FPlayer->setScreenSize(s->size().width(), s->size().height());
+    FPlayer->setViewSize(width(), height());
+}
+
+void TShockwaveFlash::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (FPlayer) FPlayer->setViewSize(width(), height());
 }
 
 void TShockwaveFlash::StartSound() {

@@ -194,6 +194,8 @@ void MovieLoader::handle(format::Tag&& tag) {
         for (auto& a : ex->assets) lib.addExport(format::decodeString(a.name, stage_.version), a.id);
     } else if (auto* bg = std::get_if<SetBackgroundColor>(&v)) {
         stage_.background = 0xFF000000u | (bg->color.argb() & 0xFFFFFFu);
+    } else if (auto* lim = std::get_if<ScriptLimits>(&v)) {
+        if (lim->maxRecursionDepth > 0) stage_.maxRecursion = lim->maxRecursionDepth;
     } else if (auto* im = std::get_if<ImportAssets>(&v)) {
         importAssets(*im);
     }

@@ -27,6 +27,7 @@ struct StageInfo {
     double frameRate = 0;                // frames per second as in the header (0: the frame clock uses 60)
     int frameCount = 0;                  // root timeline frames (header value, at least 1)
     uint32_t background = 0xFFFFFFFF;    // 0xAARRGGBB, white until SetBackgroundColor
+    int maxRecursion = 256;              // script call depth, from ScriptLimits
 };
 
 class Backends; // renderer-independent hooks: audio, navigation, log (see Backends.h)

@@ -48,6 +48,7 @@ void Avm1Engine::attach(player::Player& player) {
 void Avm1Engine::runActions(player::DisplayObject& target, std::span<const uint8_t> code,
                             player::ActionOrigin) {
     if (!vm_ || code.empty()) return;
+    vm_->limits.maxRecursion = player_.stage().maxRecursion; // ScriptLimits may come late
     vm_->runScript(code.data(), code.size(), target.swfVersion(), &DisplayAdapter::of(target));
 }
 
