@@ -24,9 +24,9 @@ void installMovieClip(Vm& vm);
 void installGeom(Vm& vm);
 void installXml(Vm& vm);
 void installPlayerObjects(Vm& vm);
-// ---- loading area ----
+// ---- loading ----
 void installLoading(Vm& vm);
-// ---- objects area ----
+// ---- player objects ----
 void installSound(Vm& vm);
 // Fires onSoundComplete (and finishes loads) for Sound objects; the host calls it each frame.
 void pollSoundObjects(Vm& vm);

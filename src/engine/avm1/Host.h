@@ -57,7 +57,7 @@ constexpr int kPropCount = 22;
 
 enum class DisplayKind : uint8_t { MovieClip, Button, TextField, Shape, Other };
 
-// ---- objects area: Sound ----
+// ---- Sound objects ----
 // A sound transform as Sound objects see it: integer percents, kept per clip (and once for
 // every sound), whatever values scripts store.
 struct ScriptSoundTransform {
@@ -147,7 +147,7 @@ public:
     virtual void setLockRoot(bool on) {}
     // True for a clip showing a loaded image (getSWFVersion answers -1).
     virtual bool showsImage() const { return false; }
-    // ---- text area: settings and styled text of a text field (nullptr for other objects)
+    // ---- text fields: settings and styled text of a text field (nullptr for other objects)
     virtual TextFieldAccess* textField() { return nullptr; }
     // A new empty text field child at a script depth, box in pixels (nullptr when it failed).
     virtual DisplayObject* createTextField(std::string_view name, int depth, double x, double y,
@@ -163,18 +163,18 @@ public:
         return false;
     }
 
-    // ---- objects area: Sound ----
+    // ---- Sound objects ----
     // The transform Sound objects targeting this clip read and set; a new clip starts afresh.
     ScriptSoundTransform soundTransform;
 
-    // ---- bitmapdata area ----
+    // ---- script bitmaps ----
     // MovieClip.attachBitmap: a child at `depth` showing the pixels (nullptr: refused).
     virtual DisplayObject* attachBitmap(std::shared_ptr<player::BitmapPixels> pixels, int depth,
                                         bool snapping, bool smoothing) {
         return nullptr;
     }
 
-    // ---- clips area ----
+    // ---- clips ----
     // Blend mode by its number in the format (1 normal .. 14 hardlight).
     virtual int blendMode() const { return 1; }
     virtual void setBlendMode(int mode) {}
@@ -262,7 +262,7 @@ public:
         return false;
     }
 
-    // ---- objects area ----
+    // ---- player objects ----
     // The area the movie is shown in, in pixels; false when not known.
     virtual bool viewSize(double& width, double& height) { return false; }
     // A note for the program's log (not the trace output).
@@ -271,7 +271,7 @@ public:
     // there are none; saving empty bytes removes the store. False when it cannot be kept.
     virtual bool loadSharedObject(std::string_view key, std::string& bytes) { return false; }
     virtual bool saveSharedObject(std::string_view key, const std::string& bytes) { return false; }
-    // ---- objects area: Sound ----
+    // ---- Sound objects ----
     // The transform of `new Sound()` without a target: it applies to every sound.
     ScriptSoundTransform globalSoundTransform;
     // Character id of an exported DefineSound (-1: no such sound).
@@ -296,7 +296,7 @@ public:
     // false when it cannot be read or loading is not allowed.
     virtual bool readMovieFile(std::string_view url, std::vector<uint8_t>& out) { return false; }
 
-    // ---- bitmapdata area ----
+    // ---- script bitmaps ----
     // A bitmap symbol exported under `name`, decoded (null: none).
     virtual std::shared_ptr<player::BitmapPixels> exportedBitmap(std::string_view name) {
         return nullptr;

@@ -86,7 +86,7 @@ Object* Vm::objectFor(DisplayObject* d) {
     }
     auto* o = make<ClipObject>(proto, d, kind);
     clips_.emplace(d, o);
-    if (kind == ObjectKind::TextField) initTextFieldObject(*this, o); // text area
+    if (kind == ObjectKind::TextField) initTextFieldObject(*this, o);
     return o;
 }
 

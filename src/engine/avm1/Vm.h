@@ -74,7 +74,7 @@ struct Frame {
     // Frame scripts run from the player share one stack: what one action list leaves,
     // the next may pop (until the frame ends).
     bool sharedStack = false;
-    // ---- clips area: the base timeline was on stage when the list started; a list whose
+    // ---- clips: the base timeline was on stage when the list started; a list whose
     // timeline is removed under it stops at its next call.
     bool baseLive = false;
 };
@@ -259,7 +259,7 @@ public:
     // Depth of nested property accessors (getters/setters), limited separately.
     int accessorDepth = 0;
 
-    // ---- objects area ----
+    // ---- player objects ----
     // Sound objects with a playing instance, polled for onSoundComplete (rooted while listed).
     std::vector<Object*> playingSounds;
     // Next id for sounds loaded by scripts (above every character id).

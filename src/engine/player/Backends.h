@@ -56,12 +56,12 @@ public:
     bool networkingAllowed() const { return networking_; }
     void setNetworkingAllowed(bool allowed) { networking_ = allowed; }
 
-    // ---- bitmapdata area ----
+    // ---- script bitmaps ----
     // The drawing layer BitmapData decodes and draws with; nullptr puts the null one back.
     BitmapBackend& bitmaps() { return bitmaps_ ? *bitmaps_ : nullBitmaps_; }
     void setBitmaps(std::unique_ptr<BitmapBackend> bitmaps) { bitmaps_ = std::move(bitmaps); }
 
-    // ---- vmcore area ----
+    // ---- calendar clock ----
     // The calendar clock scripts read (Date): a fixed instant and UTC offset make runs
     // reproducible; unset, the system clock and the local time zone.
     struct FixedClock {
@@ -72,13 +72,13 @@ public:
     void setFixedClock(std::optional<FixedClock> clock) { fixedClock_ = clock; }
 
 private:
-    std::optional<FixedClock> fixedClock_; // vmcore area
+    std::optional<FixedClock> fixedClock_;
     std::unique_ptr<LogBackend> log_;
     std::unique_ptr<NavigationBackend> navigation_;
     AudioBackend* audio_ = nullptr;
     NullAudioBackend nullAudio_;
     bool networking_ = false;
-    std::unique_ptr<BitmapBackend> bitmaps_; // bitmapdata area
+    std::unique_ptr<BitmapBackend> bitmaps_;
     BitmapBackend nullBitmaps_;
 };
 

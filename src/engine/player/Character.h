@@ -80,7 +80,7 @@ public:
     std::string_view exportName(uint16_t id) const;
 
     size_t size() const { return chars_.size(); }
-    // Every character, in no particular order (text area: fonts by name).
+    // Every character, in no particular order (fonts are also found by name).
     template <class F> void forEach(F&& f) const {
         for (const auto& [id, c] : chars_) f(*c);
     }

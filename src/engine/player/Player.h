@@ -148,7 +148,7 @@ public:
     // The object at a target path ("_level0.a.b", names without letter case), or null.
     DisplayObject* findByPath(std::string_view path) const;
 
-    // ---- objects area ----
+    // ---- player objects ----
     // The screen the movie is shown on, in pixels, for System.capabilities (0: not known).
     void setScreenSize(int width, int height) {
         screenWidth_ = width;
@@ -174,8 +174,8 @@ public:
 
 private:
     std::unique_ptr<Impl> d;
-    int screenWidth_ = 0, screenHeight_ = 0, viewWidth_ = 0, viewHeight_ = 0; // objects area
-    std::string storageFolder_; // objects area
+    int screenWidth_ = 0, screenHeight_ = 0, viewWidth_ = 0, viewHeight_ = 0;
+    std::string storageFolder_;
 };
 
 } // namespace yx::player

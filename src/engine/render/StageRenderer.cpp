@@ -444,14 +444,14 @@ void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
     case DisplayType::Bitmap:
         if (const QImage* image = c ? imageOf(*c) : nullptr)
             drawBitmap(*s.painter, *image, device(m, s), toRender(cx), ctx_.antialias);
-        else if (auto* sb = dynamic_cast<const player::ScriptBitmap*>(&obj)) // bitmapdata area
+        else if (auto* sb = dynamic_cast<const player::ScriptBitmap*>(&obj))
             drawScriptBitmap(*s.painter, *sb, device(m, s), toRender(cx), ctx_.antialias);
         return;
     case DisplayType::EditText: {
         const auto* field = obj.asEditText();
         format::DefineEditText def = field->def();
         def.html = field->html();
-        // text area: what scripts changed about the field
+        // what scripts changed about the field
         const player::EditTextSettings& set = field->settings();
         def.wordWrap = set.wordWrap;
         def.multiline = set.multiline;
@@ -551,7 +551,7 @@ void renderStage(const player::Player& player, QPainter& painter, const QRect& v
     cache->valid = true;
 }
 
-// ---- bitmapdata area ----
+// ---- script bitmaps ----
 void renderObjectInto(const player::Player& player, const player::DisplayObject& obj, QImage& target,
                       const QTransform& toTarget, const player::ColorTransform& cx) {
     StageCache cache;

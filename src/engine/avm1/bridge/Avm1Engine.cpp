@@ -169,7 +169,7 @@ void Avm1Engine::mouseEvent(std::string_view name) { broadcast("Mouse", name); }
 void Avm1Engine::advanceTime(double timerMs) {
     if (!vm_) return;
     vm_->runTimers(timerMs);
-    pollSoundObjects(*vm_); // objects area: Sound loads and onSoundComplete
+    pollSoundObjects(*vm_); // Sound loads and onSoundComplete
     syncBoundFields();
 }
 

@@ -171,7 +171,7 @@ void DisplayAdapter::setProperty(PropIndex p, const Value& v) {
     if (!e || !e->vm()) return;
     Vm& vm = *e->vm();
     player::Player& pl = obj_.runtime().player();
-    if (setFieldSize(p, vm.toNumber(v))) return; // text area
+    if (setFieldSize(p, vm.toNumber(v))) return;
     switch (p) {
     case PropIndex::Visible: obj_.setVisible(vm.toBool(v)); return;
     case PropIndex::Quality: {
@@ -435,7 +435,7 @@ void DisplayAdapter::resetText() {
     else t->setText(std::move(initial));
 }
 
-// ---- clips area ----
+// ---- clips ----
 
 int DisplayAdapter::blendMode() const {
     int m = static_cast<int>(obj_.blendMode());

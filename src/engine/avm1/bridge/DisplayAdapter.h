@@ -84,10 +84,10 @@ public:
     bool lockRoot() const override { return obj_.lockRoot(); }
     void setLockRoot(bool on) override { obj_.setLockRoot(on); }
     bool showsImage() const override;
-    // ---- bitmapdata area (BitmapBridge.cpp) ----
+    // ---- script bitmaps (BitmapBridge.cpp) ----
     avm1::DisplayObject* attachBitmap(std::shared_ptr<player::BitmapPixels> pixels, int depth,
                                       bool snapping, bool smoothing) override;
-    // text area (TextFieldAdapter.cpp)
+    // ---- text fields (TextFieldAdapter.cpp) ----
     TextFieldAccess* textField() override;
     avm1::DisplayObject* createTextField(std::string_view name, int depth, double x, double y,
                                          double width, double height) override;
@@ -97,7 +97,7 @@ public:
     // _width/_height of a text field size its box rather than scale it.
     bool setFieldSize(PropIndex p, double px);
 
-    // ---- clips area ----
+    // ---- clips ----
     int blendMode() const override;
     void setBlendMode(int mode) override;
     bool cacheAsBitmap() const override { return obj_.cacheAsBitmap(); }
@@ -115,7 +115,7 @@ private:
     Avm1Engine* engine() const;
 
     player::DisplayObject& obj_;
-    std::unique_ptr<TextFieldAccess> text_; // text area
+    std::unique_ptr<TextFieldAccess> text_;
 };
 
 } // namespace yx::avm1::bridge

@@ -106,7 +106,7 @@ void PlayerHost::scriptAborted(std::string_view reason) {
 
 } // namespace yx::avm1::bridge
 
-// ---- objects area: Sound ----
+// ---- Sound objects ----
 // Sound objects reach the player's audio backend here; sounds from the library are
 // registered on first use, as frames and buttons do.
 

@@ -47,13 +47,13 @@ public:
     // name=value&... pairs, unescaped ('+' is a space).
     static std::vector<std::pair<std::string, std::string>> decodeVariables(std::string_view text);
 
-    // ---- objects area ----
+    // ---- player objects ----
     Value capability(std::string_view name) override;
     bool viewSize(double& width, double& height) override;
     void logMessage(std::string_view text) override;
     bool loadSharedObject(std::string_view key, std::string& bytes) override;
     bool saveSharedObject(std::string_view key, const std::string& bytes) override;
-    // ---- objects area: Sound ----
+    // ---- Sound objects ----
     int64_t exportedSoundId(std::string_view exportName) override;
     double soundDurationMs(uint32_t id) override;
     uint64_t startSound(DisplayObject* owner, uint32_t id, double offsetSeconds,
@@ -64,12 +64,12 @@ public:
     void applySoundTransform(DisplayObject* owner, const ScriptSoundTransform& t) override;
     bool registerMp3(uint32_t id, const std::vector<uint8_t>& bytes) override;
     bool readMovieFile(std::string_view url, std::vector<uint8_t>& out) override;
-    // ---- bitmapdata area (BitmapBridge.cpp) ----
+    // ---- script bitmaps (BitmapBridge.cpp) ----
     std::shared_ptr<player::BitmapPixels> exportedBitmap(std::string_view name) override;
     void drawIntoBitmap(player::BitmapPixels& target, const BitmapDrawRequest& request) override;
 
 private:
-    std::string sharedObjectFile(std::string_view key) const; // objects area
+    std::string sharedObjectFile(std::string_view key) const;
     // ---- loading ----
     void loadIntoMovie(std::string_view url, std::string_view target, int method, bool loadVariables);
     std::string encodeVariables(Object* from);

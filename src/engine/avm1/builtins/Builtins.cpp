@@ -91,12 +91,12 @@ void installBuiltins(Vm& vm) {
     installXml(vm);
     installPlayerObjects(vm);
     installLoading(vm); // after the classes it adds loading to
-    // text area
+    // text fields
     installTextFormat(vm);
     installTextField(vm);
     installTextSnapshot(vm);
     installSelection(vm);
-    installBitmapData(vm); // bitmapdata area
+    installBitmapData(vm);
     installBitmapSupport(vm);
     installSound(vm);
     installFileReference(vm);
@@ -105,7 +105,7 @@ void installBuiltins(Vm& vm) {
     installExternalInterface(vm);
     installSharedObject(vm);
     installNetStream(vm);
-    installAsNative(vm); // objects area: numbers the built-ins above
+    installAsNative(vm); // numbers the built-ins above
 }
 
 } // namespace yx::avm1
