@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <variant>
 
 #include <QBuffer>
 #include <QImageReader>
@@ -230,6 +231,20 @@ void drawBitmap(QPainter& painter, const QImage& image, const QTransform& toDevi
     painter.setTransform(QTransform::fromScale(20, 20) * toDevice);
     painter.drawImage(QPointF(0, 0), tinted);
     painter.restore();
+}
+
+format::Result<QImage> decodeBitmap(const player::BitmapDef& def) {
+    return std::visit(
+        [&](const auto& b) -> format::Result<QImage> {
+            using T = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<T, format::DefineBits>)
+                return decodeBits(b, def.tables.get());
+            else if constexpr (std::is_same_v<T, format::DefineBitsJpeg>)
+                return decodeBitsJpeg(b);
+            else
+                return decodeBitsLossless(b);
+        },
+        def.data);
 }
 
 } // namespace yx::render

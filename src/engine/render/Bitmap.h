@@ -6,6 +6,7 @@
 
 #include "engine/format/BitmapRecords.h"
 #include "engine/format/Result.h"
+#include "engine/player/Character.h"
 #include "engine/render/ColorTransform.h"
 
 namespace yx::render {
@@ -17,6 +18,8 @@ format::Result<QImage> decodeBits(const format::DefineBits& bits, const format::
 format::Result<QImage> decodeBitsJpeg(const format::DefineBitsJpeg& bits);
 // DefineBitsLossless 1/2: 8-bit palette, 15-bit and 24/32-bit pixels.
 format::Result<QImage> decodeBitsLossless(const format::DefineBitsLossless& bits);
+// Whichever of the above the character holds.
+format::Result<QImage> decodeBitmap(const player::BitmapDef& def);
 
 // Draws a bitmap character placed on the stage: one bitmap pixel is 20 twips, `toDevice`
 // maps twips to device pixels.

@@ -19,17 +19,7 @@ QImage imageView(const player::BitmapPixels& px) {
 bool QtBitmapBackend::decode(const player::Character& c, player::BitmapPixels& out) {
     auto* def = c.as<player::BitmapDef>();
     if (!def) return false;
-    format::Result<QImage> r = std::visit(
-        [&](const auto& b) -> format::Result<QImage> {
-            using T = std::decay_t<decltype(b)>;
-            if constexpr (std::is_same_v<T, format::DefineBits>)
-                return decodeBits(b, def->tables.get());
-            else if constexpr (std::is_same_v<T, format::DefineBitsJpeg>)
-                return decodeBitsJpeg(b);
-            else
-                return decodeBitsLossless(b);
-        },
-        def->data);
+    format::Result<QImage> r = decodeBitmap(*def);
     if (!r) return false;
     QImage image = r.value().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     out = player::BitmapPixels(image.width(), image.height(), image.hasAlphaChannel(), 0);

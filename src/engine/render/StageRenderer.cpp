@@ -93,17 +93,7 @@ const QImage* imageOf(const Character& c) {
     Cache& cache = cacheOf(c);
     if (!cache.imageTried) {
         cache.imageTried = true;
-        format::Result<QImage> r = std::visit(
-            [&](const auto& b) -> format::Result<QImage> {
-                using T = std::decay_t<decltype(b)>;
-                if constexpr (std::is_same_v<T, format::DefineBits>)
-                    return decodeBits(b, def->tables.get());
-                else if constexpr (std::is_same_v<T, format::DefineBitsJpeg>)
-                    return decodeBitsJpeg(b);
-                else
-                    return decodeBitsLossless(b);
-            },
-            def->data);
+        format::Result<QImage> r = decodeBitmap(*def);
         if (r) cache.image = std::move(r.value());
     }
     return cache.image.isNull() ? nullptr : &cache.image;

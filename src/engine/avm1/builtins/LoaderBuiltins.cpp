@@ -281,39 +281,24 @@ Value dataBytesTotal(NativeCall& c) {
     return o ? c.vm.get(o, "_bytesTotal") : Value();
 }
 
-// The default onData: parse what came (decode or parseXML), mark it loaded, tell onLoad.
-Value loadVarsOnData(NativeCall& c) {
+// The default onData: parse what came (through `parser`: decode or parseXML), mark it
+// loaded, tell onLoad.
+Value parseLoaded(NativeCall& c, const char* parser) {
     Object* o = c.thisObject();
     if (!o) return Value();
-    if (c.args[0].isUndefined()) {
-        Value a[1] = {Value(false)};
-        c.vm.callMethod(Value(o), "onLoad", Args(a, 1));
-        return Value();
+    const bool arrived = !c.args[0].isUndefined();
+    if (arrived) {
+        Value src[1] = {c.args[0]};
+        c.vm.callMethod(Value(o), parser, Args(src, 1));
+        c.vm.put(o, "loaded", true);
     }
-    Value src[1] = {c.args[0]};
-    c.vm.callMethod(Value(o), "decode", Args(src, 1));
-    c.vm.put(o, "loaded", true);
-    Value a[1] = {Value(true)};
+    Value a[1] = {Value(arrived)};
     c.vm.callMethod(Value(o), "onLoad", Args(a, 1));
     return Value();
 }
 
-Value xmlOnData(NativeCall& c) {
-    Object* o = c.thisObject();
-    if (!o) return Value();
-    if (c.args[0].isUndefined()) {
-        Value a[1] = {Value(false)};
-        c.vm.callMethod(Value(o), "onLoad", Args(a, 1));
-        return Value();
-    }
-    Value src[1] = {c.args[0]};
-    c.vm.callMethod(Value(o), "parseXML", Args(src, 1));
-    c.vm.put(o, "loaded", true);
-    Value a[1] = {Value(true)};
-    c.vm.callMethod(Value(o), "onLoad", Args(a, 1));
-    return Value();
-}
-
+Value loadVarsOnData(NativeCall& c) { return parseLoaded(c, "decode"); }
+Value xmlOnData(NativeCall& c) { return parseLoaded(c, "parseXML"); }
 
 } // namespace
 

@@ -20,45 +20,6 @@ SnapshotData* dataOf(NativeCall& c) {
     return o ? o->nativeAs<SnapshotData>() : nullptr;
 }
 
-std::u16string utf16(std::string_view s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        uint32_t cp = b;
-        size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (i + n > s.size()) n = 1;
-        if (n > 1) cp = b & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += char16_t(0xD800 + (cp >> 10));
-            out += char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += char16_t(cp);
-        }
-    }
-    return out;
-}
-
-std::string utf8(std::u16string_view s) {
-    std::string out;
-    for (char16_t c : s) {
-        const uint32_t cp = c;
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | cp >> 6);
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xE0 | cp >> 12);
-            out += char(0x80 | (cp >> 6 & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
 Value construct(NativeCall& c) {
     Object* o = c.thisObject();
     if (!o || !c.construct) return Value();
@@ -66,7 +27,7 @@ Value construct(NativeCall& c) {
     Object* clip = c.args[0].asObject();
     if (DisplayObject* d = clip ? c.vm.displayOf(clip) : nullptr) {
         for (const std::string& line : d->staticTextLines()) {
-            std::u16string s = utf16(line);
+            std::u16string s = toUtf16(line);
             for (size_t i = 0; i < s.size(); ++i) data->lineStart.push_back(i == 0 && !data->chars.empty());
             data->chars += s;
         }
@@ -95,7 +56,7 @@ Value getText(NativeCall& c) {
         if (lines && i > start && d->lineStart[i]) out += u'\n';
         out += d->chars[i];
     }
-    return Value(utf8(out));
+    return Value(toUtf8(out));
 }
 
 // findText(start, text, caseSensitive): index of the first match from start, or -1.
@@ -103,7 +64,7 @@ Value findText(NativeCall& c) {
     SnapshotData* d = dataOf(c);
     if (!d || c.args.size() < 3) return Value();
     const int start = c.vm.toInt32(c.args[0]);
-    std::u16string needle = utf16(c.vm.toString(c.args[1]));
+    std::u16string needle = toUtf16(c.vm.toString(c.args[1]));
     const bool cs = c.vm.toBool(c.args[2]);
     std::u16string hay = d->chars;
     if (!cs) {
