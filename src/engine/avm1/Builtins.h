@@ -39,6 +39,8 @@ void installLocalConnection(Vm& vm);
 void installExternalInterface(Vm& vm);
 void installSharedObject(Vm& vm);
 void installNetStream(Vm& vm);
+// ---- filters ----
+void installFilters(Vm& vm);
 // After every class it numbers.
 void installAsNative(Vm& vm);
 // AsBroadcaster.initialize(o) from C++.

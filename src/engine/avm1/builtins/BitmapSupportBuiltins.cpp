@@ -1,5 +1,5 @@
-// Classes BitmapData methods take as arguments: flash.geom.ColorTransform and
-// flash.filters.ColorMatrixFilter. Installed only where no fuller version exists yet.
+// flash.geom.ColorTransform, which BitmapData methods take as an argument. Installed only
+// where no fuller version exists yet.
 #include "engine/avm1/Builtins.h"
 #include "engine/avm1/builtins/BitmapData.h"
 
@@ -63,27 +63,6 @@ Value ctConcat(NativeCall& c) {
     return Value();
 }
 
-Value cmfConstruct(NativeCall& c) {
-    Object* o = c.thisObject();
-    if (!o) return Value();
-    Vm& vm = c.vm;
-    std::vector<Value> m(20, Value(0.0));
-    for (int i : {0, 6, 12, 18}) m[i] = 1.0;
-    if (Object* given = c.args[0].asObject()) {
-        std::vector<Value> items = arrayItems(vm, given);
-        for (size_t i = 0; i < 20 && i < items.size(); ++i) m[i] = vm.toNumber(items[i]);
-    }
-    vm.put(o, "matrix", vm.newArray(m));
-    return Value();
-}
-
-Value cmfClone(NativeCall& c) {
-    Vm& vm = c.vm;
-    Object* ctor = vm.getMember(c.thisv, "constructor").asObject();
-    Value arg = vm.getMember(c.thisv, "matrix");
-    return vm.construct(ctor ? Value(ctor) : Value(), Args(&arg, 1));
-}
-
 } // namespace
 
 void installBitmapSupport(Vm& vm) {
@@ -95,12 +74,6 @@ void installBitmapSupport(Vm& vm) {
         vm.defineMethod(proto, "toString", ctToString, 0, h);
         vm.defineMethod(proto, "concat", ctConcat, 0, h);
         defineAccessor(vm, proto, "rgb", ctGetRgb, ctSetRgb);
-    }
-    Object* filters = packageObject(vm, "flash.filters", Attr::DontEnum | Attr::OnlySwf8);
-    if (!filters->findOwn("ColorMatrixFilter", true)) {
-        Object* proto = vm.newObject();
-        vm.defineClass(filters, "ColorMatrixFilter", cmfConstruct, proto, h);
-        vm.defineMethod(proto, "clone", cmfClone, 0, h);
     }
 }
 

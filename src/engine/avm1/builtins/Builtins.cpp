@@ -98,6 +98,7 @@ void installBuiltins(Vm& vm) {
     installSelection(vm);
     installBitmapData(vm);
     installBitmapSupport(vm);
+    installFilters(vm);
     installSound(vm);
     installFileReference(vm);
     installContextMenu(vm);
