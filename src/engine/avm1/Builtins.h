@@ -3,6 +3,7 @@
 
 #include "engine/avm1/Function.h"
 #include "engine/avm1/Vm.h"
+#include "engine/format/FilterRecords.h"
 
 #include <string>
 
@@ -41,6 +42,9 @@ void installSharedObject(Vm& vm);
 void installNetStream(Vm& vm);
 // ---- filters ----
 void installFilters(Vm& vm);
+// A clip's filter records as new filter objects, and an array of filter objects as records.
+Value filterListToArray(Vm& vm, const std::vector<format::Filter>& filters);
+std::vector<format::Filter> filterListFromValue(Vm& vm, const Value& v);
 // After every class it numbers.
 void installAsNative(Vm& vm);
 // AsBroadcaster.initialize(o) from C++.

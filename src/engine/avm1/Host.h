@@ -7,6 +7,7 @@
 // freeing it; the VM then drops every pointer it holds to it.
 
 #include "engine/avm1/Value.h"
+#include "engine/format/FilterRecords.h"
 #include "engine/format/TextFormat.h"
 
 #include <functional>
@@ -180,6 +181,9 @@ public:
     virtual void setBlendMode(int mode) {}
     virtual bool cacheAsBitmap() const { return false; }
     virtual void setCacheAsBitmap(bool on) {}
+    // ---- filters ----
+    virtual std::vector<format::Filter> filters() const { return {}; }
+    virtual void setFilters(std::vector<format::Filter> f) {}
     // Colour transform: multipliers as factors (1 leaves a channel alone), offsets in
     // 0..255 units.
     struct ColorXform {

@@ -102,6 +102,9 @@ public:
     void setBlendMode(int mode) override;
     bool cacheAsBitmap() const override { return obj_.cacheAsBitmap(); }
     void setCacheAsBitmap(bool on) override { obj_.setCacheAsBitmap(on); }
+    // ---- filters ----
+    std::vector<format::Filter> filters() const override { return obj_.filters(); }
+    void setFilters(std::vector<format::Filter> f) override { obj_.setFilters(std::move(f)); }
     ColorXform colorTransform() const override;
     void setColorTransform(const ColorXform& c) override;
     MatrixXform matrix() const override;

@@ -55,9 +55,15 @@ Value setCacheAsBitmap(NativeCall& c) {
     return Value();
 }
 
-// No filter classes are given to scripts yet: clips read an empty list.
-Value getFilters(NativeCall& c) { return self(c) ? Value(c.vm.newArray()) : Value(); }
-Value setFilters(NativeCall&) { return Value(); }
+// Reading gives fresh copies each time; writing keeps copies of the given filters.
+Value getFilters(NativeCall& c) {
+    DisplayObject* d = self(c);
+    return d ? filterListToArray(c.vm, d->filters()) : Value();
+}
+Value setFilters(NativeCall& c) {
+    if (DisplayObject* d = self(c)) d->setFilters(filterListFromValue(c.vm, c.args[0]));
+    return Value();
+}
 
 Value getDepth(NativeCall& c) {
     DisplayObject* d = self(c);

@@ -2,12 +2,14 @@
 // settings natively, converted and clamped the way Flash Player stores them; scripts reach
 // them through getter/setter pairs on the prototypes, so subclasses built with super() work.
 #include "engine/avm1/Builtins.h"
+#include "engine/format/FilterRecords.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,15 +90,20 @@ struct ClassSpec {
     const PropSpec* props;
     int count;
     int family; // ASnative family: getters at 2i+1, setters at 2i+2; 0 when not numbered
+    const char* listed = nullptr; // for..in order of the properties, when not argument order
 };
 
 const ClassSpec kClasses[] = {
     {"BlurFilter", kBlur, 3},
-    {"BevelFilter", kBevel, 12},
-    {"DropShadowFilter", kDropShadow, 11},
-    {"GlowFilter", kGlow, 8},
-    {"GradientBevelFilter", kGradient, 11},
-    {"GradientGlowFilter", kGradient, 11},
+    {"BevelFilter", kBevel, 12, 0,
+     "distance angle highlightColor highlightAlpha shadowColor shadowAlpha quality strength knockout blurX blurY type"},
+    {"DropShadowFilter", kDropShadow, 11, 0,
+     "distance angle color alpha quality inner knockout blurX blurY strength hideObject"},
+    {"GlowFilter", kGlow, 8, 0, "color alpha quality inner knockout blurX blurY strength"},
+    {"GradientBevelFilter", kGradient, 11, 0,
+     "distance angle colors alphas ratios blurX blurY quality strength knockout type"},
+    {"GradientGlowFilter", kGradient, 11, 0,
+     "distance angle colors alphas ratios blurX blurY quality strength knockout type"},
     {"ConvolutionFilter", kConvolution, 9, 1109},
     {"DisplacementMapFilter", kDisplacement, 9},
     {"ColorMatrixFilter", kColorMatrix, 1},
@@ -225,12 +232,31 @@ void setProp(Vm& vm, FilterNative& d, int index, const Value& v) {
         if (v.isObject()) d.mapBitmap = v;
         break;
     case Kind::MapPoint:
+    {
+        // Both coordinates are converted even when one throws (that one reads as the
+        // lowest int); a point missing either is the origin. The first throw goes on after.
         d.pointX = d.pointY = 0;
-        if (v.isObject()) {
-            d.pointX = castInt(vm.toNumber(vm.getMember(v, "x")));
-            d.pointY = castInt(vm.toNumber(vm.getMember(v, "y")));
+        if (!v.isObject()) break;
+        std::optional<ScriptThrow> thrown;
+        auto coord = [&](const Value& c) {
+            try {
+                return castInt(vm.toNumber(c));
+            } catch (ScriptThrow& t) {
+                if (!thrown) thrown = t;
+                return INT32_MIN;
+            }
+        };
+        const Value xv = vm.getMember(v, "x");
+        const Value yv = vm.getMember(v, "y");
+        const int32_t x = coord(xv);
+        const int32_t y = coord(yv);
+        if (!xv.isUndefined() && !yv.isUndefined()) {
+            d.pointX = x;
+            d.pointY = y;
         }
+        if (thrown) throw *thrown;
         break;
+    }
     }
 }
 
@@ -351,7 +377,224 @@ Value filterNative(NativeCall& c) {
 Value bitmapFilterConstruct(NativeCall&) { return Value(); }
 Value bitmapFilterClone(NativeCall&) { return Value(); }
 
+// ---- clip filter lists: the placed object's records as script objects and back ----
+
+enum ClassIndex { kBlurIx, kBevelIx, kDropShadowIx, kGlowIx, kGradBevelIx, kGradGlowIx, kConvIx, kDispIx, kCmIx };
+
+int propIndex(int cls, std::string_view name) {
+    for (int i = 0; i < kClasses[cls].count; ++i)
+        if (name == kClasses[cls].props[i].name) return i;
+    return -1;
+}
+
+// Raw stored form: radians for angles, bytes for alphas, 0/1 for flags.
+void putRaw(FilterNative& d, std::string_view name, double v) {
+    int i = propIndex(d.cls, name);
+    if (i >= 0) d.nums[i] = v;
+}
+double raw(const FilterNative& d, std::string_view name) {
+    int i = propIndex(d.cls, name);
+    return i >= 0 ? d.nums[i] : 0.0;
+}
+void putText(FilterNative& d, std::string_view name, const std::string& t) {
+    int i = propIndex(d.cls, name);
+    if (i >= 0) d.texts[i] = t;
+}
+std::string text(const FilterNative& d, std::string_view name) {
+    int i = propIndex(d.cls, name);
+    return i >= 0 ? d.texts[i] : std::string();
+}
+double rgb(const format::RGBA& c) { return double(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b); }
+format::RGBA rgba(double color, double alpha) {
+    const uint32_t v = static_cast<uint32_t>(color);
+    return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), uint8_t(alpha)};
+}
+const char* bevelType(bool inner, bool onTop) { return onTop ? "full" : inner ? "inner" : "outer"; }
+
+std::unique_ptr<FilterNative> fromRecord(const format::Filter& f) {
+    std::unique_ptr<FilterNative> d;
+    auto common = [&](double blurX, double blurY, double strength, uint8_t passes, bool knockout) {
+        putRaw(*d, "blurX", blurX);
+        putRaw(*d, "blurY", blurY);
+        putRaw(*d, "strength", strength);
+        putRaw(*d, "quality", passes);
+        putRaw(*d, "knockout", knockout);
+    };
+    if (auto* x = std::get_if<format::DropShadowFilter>(&f)) {
+        d = freshData(kDropShadowIx);
+        common(x->blurX, x->blurY, x->strength, x->passes, x->knockout);
+        putRaw(*d, "distance", x->distance);
+        putRaw(*d, "angle", x->angle);
+        putRaw(*d, "color", rgb(x->color));
+        putRaw(*d, "alpha", x->color.a);
+        putRaw(*d, "inner", x->inner);
+        putRaw(*d, "hideObject", !x->compositeSource);
+    } else if (auto* x = std::get_if<format::BlurFilter>(&f)) {
+        d = freshData(kBlurIx);
+        putRaw(*d, "blurX", x->blurX);
+        putRaw(*d, "blurY", x->blurY);
+        putRaw(*d, "quality", x->passes);
+    } else if (auto* x = std::get_if<format::GlowFilter>(&f)) {
+        d = freshData(kGlowIx);
+        common(x->blurX, x->blurY, x->strength, x->passes, x->knockout);
+        putRaw(*d, "color", rgb(x->color));
+        putRaw(*d, "alpha", x->color.a);
+        putRaw(*d, "inner", x->inner);
+    } else if (auto* x = std::get_if<format::BevelFilter>(&f)) {
+        d = freshData(kBevelIx);
+        common(x->blurX, x->blurY, x->strength, x->passes, x->knockout);
+        putRaw(*d, "distance", x->distance);
+        putRaw(*d, "angle", x->angle);
+        putRaw(*d, "highlightColor", rgb(x->highlightColor));
+        putRaw(*d, "highlightAlpha", x->highlightColor.a);
+        putRaw(*d, "shadowColor", rgb(x->shadowColor));
+        putRaw(*d, "shadowAlpha", x->shadowColor.a);
+        putText(*d, "type", bevelType(x->inner, x->onTop));
+    } else if (std::holds_alternative<format::GradientGlowFilter>(f) ||
+               std::holds_alternative<format::GradientBevelFilter>(f)) {
+        const bool bevel = std::holds_alternative<format::GradientBevelFilter>(f);
+        const format::GradientGlowFilter& x =
+            bevel ? std::get<format::GradientBevelFilter>(f) : std::get<format::GradientGlowFilter>(f);
+        d = freshData(bevel ? kGradBevelIx : kGradGlowIx);
+        common(x.blurX, x.blurY, x.strength, x.passes, x.knockout);
+        putRaw(*d, "distance", x.distance);
+        putRaw(*d, "angle", x.angle);
+        putText(*d, "type", bevelType(x.inner, x.onTop));
+        d->stops = static_cast<int>(std::min<size_t>(x.colors.size(), kMaxStops));
+        for (int i = 0; i < d->stops; ++i) {
+            d->colors[i] = static_cast<uint32_t>(rgb(x.colors[i]));
+            d->alphas[i] = x.colors[i].a;
+            d->ratios[i] = i < static_cast<int>(x.ratios.size()) ? x.ratios[i] : 0;
+        }
+    } else if (auto* x = std::get_if<format::ConvolutionFilter>(&f)) {
+        d = freshData(kConvIx);
+        putRaw(*d, "matrixX", x->matrixX);
+        putRaw(*d, "matrixY", x->matrixY);
+        d->matrix.assign(x->matrix.begin(), x->matrix.end());
+        putRaw(*d, "divisor", x->divisor);
+        putRaw(*d, "bias", x->bias);
+        putRaw(*d, "preserveAlpha", x->preserveAlpha);
+        putRaw(*d, "clamp", x->clamp);
+        putRaw(*d, "color", rgb(x->defaultColor));
+        putRaw(*d, "alpha", x->defaultColor.a);
+    } else if (auto* x = std::get_if<format::ColorMatrixFilter>(&f)) {
+        d = freshData(kCmIx);
+        d->matrix.assign(x->matrix.begin(), x->matrix.end());
+    }
+    return d;
+}
+
+std::optional<format::Filter> toRecord(const FilterNative& d) {
+    auto fill = [&](auto& x) {
+        x.blurX = raw(d, "blurX");
+        x.blurY = raw(d, "blurY");
+        x.strength = raw(d, "strength");
+        x.passes = static_cast<uint8_t>(raw(d, "quality"));
+        x.knockout = raw(d, "knockout") != 0;
+    };
+    switch (d.cls) {
+    case kDropShadowIx: {
+        format::DropShadowFilter x;
+        fill(x);
+        x.distance = raw(d, "distance");
+        x.angle = raw(d, "angle");
+        x.color = rgba(raw(d, "color"), raw(d, "alpha"));
+        x.inner = raw(d, "inner") != 0;
+        x.compositeSource = raw(d, "hideObject") == 0;
+        return x;
+    }
+    case kBlurIx: {
+        format::BlurFilter x;
+        x.blurX = raw(d, "blurX");
+        x.blurY = raw(d, "blurY");
+        x.passes = static_cast<uint8_t>(raw(d, "quality"));
+        return x;
+    }
+    case kGlowIx: {
+        format::GlowFilter x;
+        fill(x);
+        x.color = rgba(raw(d, "color"), raw(d, "alpha"));
+        x.inner = raw(d, "inner") != 0;
+        return x;
+    }
+    case kBevelIx: {
+        format::BevelFilter x;
+        fill(x);
+        x.distance = raw(d, "distance");
+        x.angle = raw(d, "angle");
+        x.highlightColor = rgba(raw(d, "highlightColor"), raw(d, "highlightAlpha"));
+        x.shadowColor = rgba(raw(d, "shadowColor"), raw(d, "shadowAlpha"));
+        const std::string t = text(d, "type");
+        x.inner = t == "inner";
+        x.onTop = t == "full";
+        return x;
+    }
+    case kGradBevelIx:
+    case kGradGlowIx: {
+        format::GradientGlowFilter x;
+        fill(x);
+        x.distance = raw(d, "distance");
+        x.angle = raw(d, "angle");
+        const std::string t = text(d, "type");
+        x.inner = t == "inner";
+        x.onTop = t == "full";
+        for (int i = 0; i < d.stops; ++i) {
+            x.colors.push_back(rgba(d.colors[i], d.alphas[i]));
+            x.ratios.push_back(d.ratios[i]);
+        }
+        if (d.cls == kGradGlowIx) return x;
+        format::GradientBevelFilter b;
+        static_cast<format::GradientGlowFilter&>(b) = std::move(x);
+        return b;
+    }
+    case kConvIx: {
+        format::ConvolutionFilter x;
+        x.matrixX = static_cast<uint8_t>(raw(d, "matrixX"));
+        x.matrixY = static_cast<uint8_t>(raw(d, "matrixY"));
+        for (double m : d.matrix) x.matrix.push_back(static_cast<float>(m));
+        x.matrix.resize(size_t(x.matrixX) * x.matrixY, 0.0f);
+        x.divisor = static_cast<float>(raw(d, "divisor"));
+        x.bias = static_cast<float>(raw(d, "bias"));
+        x.preserveAlpha = raw(d, "preserveAlpha") != 0;
+        x.clamp = raw(d, "clamp") != 0;
+        x.defaultColor = rgba(raw(d, "color"), raw(d, "alpha"));
+        return x;
+    }
+    case kCmIx: {
+        format::ColorMatrixFilter x;
+        for (size_t i = 0; i < 20 && i < d.matrix.size(); ++i) x.matrix[i] = static_cast<float>(d.matrix[i]);
+        return x;
+    }
+    default: return std::nullopt; // no record form (displacement map)
+    }
+}
+
 } // namespace
+
+Value filterListToArray(Vm& vm, const std::vector<format::Filter>& filters) {
+    Object* pkg = packageObject(vm, "flash.filters", Attr::DontEnum | Attr::OnlySwf8);
+    std::vector<Value> items;
+    for (const format::Filter& f : filters) {
+        std::unique_ptr<FilterNative> d = fromRecord(f);
+        if (!d) continue;
+        Object* o = vm.newObject();
+        Object* ctor = vm.get(pkg, kClasses[d->cls].name).asObject();
+        if (Object* proto = ctor ? vm.get(ctor, "prototype").asObject() : nullptr) o->setProto(proto);
+        o->native = std::move(d);
+        items.emplace_back(o);
+    }
+    return vm.newArray(items);
+}
+
+std::vector<format::Filter> filterListFromValue(Vm& vm, const Value& v) {
+    std::vector<format::Filter> out;
+    Object* a = v.asObject();
+    if (!a) return out;
+    for (const Value& item : arrayItems(vm, a))
+        if (FilterNative* d = dataOf(item))
+            if (auto r = toRecord(*d)) out.push_back(std::move(*r));
+    return out;
+}
 
 void installFilters(Vm& vm) {
     const uint32_t h = Attr::DontEnum;
@@ -365,21 +608,35 @@ void installFilters(Vm& vm) {
         proto->setProto(baseProto);
         Function* ctor = vm.defineClass(pkg, spec.name, filterConstruct, proto, h);
         ctor->magic = cls;
-        Function* clone = vm.defineMethod(proto, "clone", filterClone, 0, h);
-        clone->defineOwn("__cloneProto", Value(proto), Attr::Hidden);
         Object* accessors = vm.newObject();
         ctor->defineOwn("__accessors", Value(accessors), Attr::Hidden);
+        std::vector<int> order;
+        if (spec.listed) {
+            std::string names = spec.listed;
+            size_t start = 0;
+            while (start < names.size()) {
+                size_t end = names.find(' ', start);
+                if (end == std::string::npos) end = names.size();
+                order.push_back(propIndex(cls, std::string_view(names).substr(start, end - start)));
+                start = end + 1;
+            }
+        } else {
+            for (int i = 0; i < spec.count; ++i) order.push_back(i);
+        }
         for (int i = 0; i < spec.count; ++i) {
             const int magic = cls << kPropBits | i;
-            Function* getter = vm.newNative(propGetter, magic);
-            Function* setter = vm.newNative(propSetter, magic);
-            accessors->defineOwn(std::to_string(2 * i + 1), Value(getter));
-            accessors->defineOwn(std::to_string(2 * i + 2), Value(setter));
-            defineValue(proto, spec.props[i].name, Value(), h);
-            Property& p = *proto->findOwn(spec.props[i].name, true);
-            p.getter = getter;
-            p.setter = setter;
+            accessors->defineOwn(std::to_string(2 * i + 1), Value(vm.newNative(propGetter, magic)));
+            accessors->defineOwn(std::to_string(2 * i + 2), Value(vm.newNative(propSetter, magic)));
         }
+        for (int i : order) {
+            defineValue(proto, spec.props[i].name, Value(), 0);
+            Property& p = *proto->findOwn(spec.props[i].name, true);
+            p.getter = vm.get(accessors, std::to_string(2 * i + 1)).asObject();
+            p.setter = vm.get(accessors, std::to_string(2 * i + 2)).asObject();
+        }
+        // Listed by for..in after the properties, as the player does.
+        Function* clone = vm.defineMethod(proto, "clone", filterClone, 0, 0);
+        clone->defineOwn("__cloneProto", Value(proto), Attr::Hidden);
     }
     Value previous = vm.get(vm.global, "ASnative");
     Function* native = vm.defineMethod(vm.global, "ASnative", filterNative, 0, Attr::DontEnum);
