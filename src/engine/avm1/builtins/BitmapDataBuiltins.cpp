@@ -385,7 +385,10 @@ Value bdApplyFilter(NativeCall& c) {
     Vm& vm = c.vm;
     Object* f = c.args[3].asObject();
     if (!f) return kFail;
-    Value matrix = vm.getMember(f, "matrix");
+    // Only a colour matrix filter: a convolution filter also has a matrix of numbers.
+    Object* filters = packageObject(vm, "flash.filters", Attr::DontEnum | Attr::OnlySwf8);
+    Object* cmf = vm.get(filters, "ColorMatrixFilter").asObject();
+    Value matrix = cmf && vm.isInstanceOf(f, cmf) ? vm.getMember(f, "matrix") : Value();
     Object* m = matrix.asObject();
     if (m && lengthOf(vm, m) >= 20) {
         double mm[20];
