@@ -159,8 +159,8 @@ int arrayLikeLength(Vm& vm, const Value& v) {
 
 Value elementOf(Vm& vm, const Value& v, int i) { return vm.getMember(v, std::to_string(i)); }
 
-void fitConvolution(FilterNative& d, const PropSpec* props) {
-    (void)props;
+// A new side length resizes the matrix to fit, unless either side is zero.
+void fitConvolution(FilterNative& d) {
     const size_t want = static_cast<size_t>(d.nums[0]) * static_cast<size_t>(d.nums[1]);
     if (want > 0 && d.matrix.size() < want) d.matrix.resize(want, 0.0);
     else if (want > 0 && d.matrix.size() > want) d.matrix.resize(want);
@@ -195,7 +195,7 @@ void setProp(Vm& vm, FilterNative& d, int index, const Value& v) {
     case Kind::Scale: n = clampNum(vm.toNumber(v), -65535, 65535); break;
     case Kind::MatrixDim:
         n = std::clamp(vm.toInt32(v), 0, 15);
-        fitConvolution(d, kClasses[d.cls].props);
+        fitConvolution(d);
         break;
     case Kind::ConvMatrix: {
         const int len = arrayLikeLength(vm, v);
