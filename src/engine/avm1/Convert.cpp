@@ -1,5 +1,7 @@
 #include "engine/avm1/Convert.h"
 
+#include "engine/format/Strings.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -350,23 +352,6 @@ std::u16string toUtf16(std::string_view s) {
     return out;
 }
 
-static void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 std::string toUtf8(std::u16string_view s) {
     std::string out;
@@ -380,7 +365,7 @@ std::string toUtf8(std::u16string_view s) {
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD; // a lone surrogate cannot be written out
         }
-        appendUtf8(out, c);
+        format::appendUtf8(out, c);
     }
     return out;
 }
@@ -435,7 +420,7 @@ int compareByCodePoint(std::string_view a, std::string_view b) {
 
 std::string codeUnitToUtf8(uint32_t cu) {
     std::string out;
-    appendUtf8(out, cu >= 0xD800 && cu < 0xE000 ? 0xFFFD : cu);
+    format::appendUtf8(out, cu >= 0xD800 && cu < 0xE000 ? 0xFFFD : cu);
     return out;
 }
 

@@ -10,6 +10,9 @@ namespace yx::format {
 
 bool isValidUtf8(std::string_view s);
 
+// Appends one code point as UTF-8 (nothing for values past U+10FFFF).
+void appendUtf8(std::string& out, uint32_t cp);
+
 // The string as UTF-8. Older movies: kept when it already is valid UTF-8, otherwise read as
 // GBK (the locale most of this player's older movies were made in) and, failing that, as
 // Windows-1252. Invalid sequences in SWF 6+ strings become U+FFFD.

@@ -181,23 +181,6 @@ bool EditText::hitTest(Point2 stageTwips, bool) const {
 
 namespace {
 
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | cp >> 6);
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | cp >> 12);
-        out += char(0x80 | (cp >> 6 & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += char(0xF0 | cp >> 18);
-        out += char(0x80 | (cp >> 12 & 0x3F));
-        out += char(0x80 | (cp >> 6 & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string lowerAscii(std::string_view s) {
     std::string out(s);
@@ -234,11 +217,11 @@ std::string EditText::plainFromHtml(std::string_view html) {
             else if (ent == "amp") out += '&';
             else if (ent == "quot") out += '"';
             else if (ent == "apos") out += '\'';
-            else if (ent == "nbsp") appendUtf8(out, 0xA0);
+            else if (ent == "nbsp") format::appendUtf8(out, 0xA0);
             else if (!ent.empty() && ent[0] == '#') {
                 bool hex = ent.size() > 1 && ent[1] == 'x';
                 long cp = std::strtol(ent.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
-                if (cp > 0) appendUtf8(out, uint32_t(cp));
+                if (cp > 0) format::appendUtf8(out, uint32_t(cp));
             } else {
                 out.append(html.substr(i, end - i + 1));
             }

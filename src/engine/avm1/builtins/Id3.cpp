@@ -1,5 +1,7 @@
 #include "engine/avm1/builtins/Id3.h"
 
+#include "engine/format/Strings.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -7,23 +9,6 @@ namespace yx::avm1 {
 
 namespace {
 
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // Reads one string in `enc` from p, up to its terminator or the end; p moves past it.
 std::string readString(const uint8_t*& p, const uint8_t* end, uint8_t enc) {
@@ -45,7 +30,7 @@ std::string readString(const uint8_t*& p, const uint8_t* end, uint8_t enc) {
                     u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
                 }
             }
-            appendUtf8(out, u);
+            format::appendUtf8(out, u);
         }
         if (end - p == 1) ++p;
         return out;
@@ -54,7 +39,7 @@ std::string readString(const uint8_t*& p, const uint8_t* end, uint8_t enc) {
         uint8_t b = *p++;
         if (b == 0) break;
         if (enc == 3) out += static_cast<char>(b); // already UTF-8
-        else appendUtf8(out, b);
+        else format::appendUtf8(out, b);
     }
     return out;
 }
