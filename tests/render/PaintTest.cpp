@@ -135,6 +135,33 @@ TEST(Gradient, DegenerateMatrixShowsOneColourInsteadOfFailing) {
     EXPECT_TRUE(near(px(img, 10, 10), q(kBlue), 3));
 }
 
+// Stops sharing a ratio: each but the last shows as one ramp entry (one pixel here, where
+// 256 entries span 256 pixels); the last one starts the next segment from the shared ratio.
+struct EqualRatioCase {
+    int x;
+    QColor expected;
+};
+
+class GradientEqualRatios : public ::testing::TestWithParam<EqualRatioCase> {};
+
+TEST_P(GradientEqualRatios, EachStopButTheLastTakesOneEntry) {
+    const QImage img = fillRect(gradient(FillType::LinearGradient,
+                                         {{0, kWhite}, {100, kRed}, {100, kGreen}, {100, kBlue},
+                                          {100, kBlack}, {255, kWhite}},
+                                         across(0, 256)),
+                                256, 4);
+    EXPECT_TRUE(near(px(img, GetParam().x, 2), GetParam().expected, 4))
+        << "x " << GetParam().x << " got " << px(img, GetParam().x, 2).name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paint, GradientEqualRatios,
+    ::testing::Values(EqualRatioCase{99, QColor(255, 3, 3)}, EqualRatioCase{100, q(kRed)},
+                      EqualRatioCase{101, q(kGreen)}, EqualRatioCase{102, q(kBlue)},
+                      // black itself never shows: the ramp to white is already under way
+                      EqualRatioCase{103, QColor(5, 5, 5)},
+                      EqualRatioCase{180, QColor(131, 131, 131)}));
+
 // A 2x2 bitmap: red green / blue white, each pixel drawn 10 device pixels wide.
 struct BitmapFixture {
     QImage image;

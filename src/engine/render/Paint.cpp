@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <map>
 
 #include <QLinearGradient>
 #include <QRadialGradient>
@@ -24,6 +25,76 @@ double toLinear(double c) {
 double fromLinear(double c) {
     c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
     return std::clamp(c * 255.0, 0.0, 255.0);
+}
+
+// The colour of a piecewise-linear stop list at `pos` (straight channels, as Qt blends them).
+QColor colourAt(const QGradientStops& stops, double pos) {
+    if (pos <= stops.front().first)
+        return stops.front().second;
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        if (pos > stops[i].first)
+            continue;
+        const auto& [p0, a] = stops[i - 1];
+        const auto& [p1, b] = stops[i];
+        const double t = p1 > p0 ? (pos - p0) / (p1 - p0) : 1.0;
+        auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+        return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
+                      mix(a.alpha(), b.alpha()));
+    }
+    return stops.back().second;
+}
+
+// Flash draws gradients from a 256-entry colour ramp (entry i covers t in [i/256, (i+1)/256)).
+// Where several stops share one ratio r, each stop but the last of the run takes one entry of
+// its own, r, r + 1, ... in order, drawn over the smooth ramp; the last stop of the run only
+// starts the next segment (at r, so it never shows as a band of its own unless it ends the
+// gradient). The smooth ramp itself is the hard step the stops already make.
+QGradientStops withEqualRatioBands(QGradientStops stops, const format::Gradient& g,
+                                   const ColorTransform& color) {
+    constexpr int kEntries = 256;
+    constexpr double kEdge = 1e-6;
+    std::map<int, QColor> bands;
+    const auto& records = g.records;
+    for (size_t i = 0; i + 1 < records.size();) {
+        size_t end = i + 1;
+        while (end < records.size() && records[end].ratio == records[i].ratio)
+            ++end;
+        for (size_t k = i; k + 1 < end; ++k) {
+            const int entry = int(records[i].ratio) + int(k - i);
+            if (entry < kEntries)
+                bands[entry] = color.apply(records[k].color);
+        }
+        i = end;
+    }
+    // Each run of neighbouring entries replaces the smooth ramp over its span.
+    for (auto it = bands.begin(); it != bands.end();) {
+        auto last = it;
+        while (std::next(last) != bands.end() && std::next(last)->first == last->first + 1)
+            ++last;
+        const double p0 = double(it->first) / kEntries;
+        const double p1 = double(last->first + 1) / kEntries;
+        QGradientStops next;
+        for (const auto& s : stops)
+            if (s.first < p0 - 2 * kEdge)
+                next.append(s);
+        if (p0 > 0)
+            next.append({p0 - kEdge, colourAt(stops, p0)});
+        for (auto e = it;; ++e) {
+            const double from = double(e->first) / kEntries;
+            next.append({e == it ? from : from + kEdge, e->second});
+            next.append({double(e->first + 1) / kEntries - kEdge, e->second});
+            if (e == last)
+                break;
+        }
+        if (p1 < 1)
+            next.append({p1, colourAt(stops, p1)});
+        for (const auto& s : stops)
+            if (s.first > p1 + kEdge)
+                next.append(s);
+        stops = std::move(next);
+        it = std::next(last);
+    }
+    return stops;
 }
 
 QGradientStops gradientStops(const format::Gradient& g, const ColorTransform& color) {
@@ -58,7 +129,25 @@ QGradientStops gradientStops(const format::Gradient& g, const ColorTransform& co
         }
         push(pos, c);
     }
-    return stops;
+    return withEqualRatioBands(std::move(stops), g, color);
+}
+
+// Flash's radial ramp lands about one entry (of 256) further out than the exact distance
+// from the centre puts it (measured on its output at several radii).
+constexpr double kRadialLag = 0.9 / 256;
+
+QGradientStops shiftedOutwards(QGradientStops stops, double by) {
+    QGradientStops out;
+    for (auto& s : stops) {
+        const double pos = s.first + by;
+        if (pos >= 1) {
+            // Whatever passes the end is cut there, at the colour the ramp has at 1.
+            out.append({1.0, colourAt(stops, 1 - by)});
+            break;
+        }
+        out.append({pos, s.second});
+    }
+    return out;
 }
 
 QGradient::Spread spreadOf(format::SpreadMode m) {
@@ -167,7 +256,7 @@ std::optional<QBrush> gradientOrSolidBrush(const format::FillStyle& fill,
         if (fill.type == format::FillType::FocalRadialGradient)
             focal = std::clamp(fill.gradient.focalPoint, -0.998, 0.998);
         QRadialGradient g(QPointF(0, 0), kGradientHalf, QPointF(focal * kGradientHalf, 0));
-        g.setStops(gradientStops(fill.gradient, color));
+        g.setStops(shiftedOutwards(gradientStops(fill.gradient, color), kRadialLag));
         g.setSpread(spreadOf(fill.gradient.spread));
         g.setInterpolationMode(QGradient::ComponentInterpolation);
         brush = QBrush(g);
