@@ -8,10 +8,12 @@
 
 #include "engine/avm1/Value.h"
 #include "engine/format/FilterRecords.h"
+#include "engine/format/ShapeRecords.h"
 #include "engine/format/TextFormat.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <cstdint>
 #include <string>
@@ -200,6 +202,19 @@ public:
     virtual void setMatrix(const MatrixXform& m) {}
     virtual MatrixXform concatenatedMatrix() const { return {}; }
     virtual ColorXform concatenatedColorTransform() const { return {}; }
+
+    // ---- drawing ----
+    // One drawing method call on a clip (other objects ignore them).
+    struct DrawOp {
+        enum class Kind : uint8_t { BeginFill, EndFill, LineStyle, LineFill, MoveTo, LineTo, CurveTo, Clear };
+        Kind kind = Kind::EndFill;
+        std::optional<format::FillStyle> fill; // BeginFill (none: no fill), LineFill
+        std::optional<format::LineStyle> line; // LineStyle (none: no line)
+        double x = 0, y = 0, cx = 0, cy = 0;   // twips; cx, cy: a curve's control point
+    };
+    virtual void draw(const DrawOp& op) {}
+    // setMask: `mask` masks this object from now on (null: unmasked); false when refused.
+    virtual bool setMask(DisplayObject* mask) { return false; }
 };
 
 // ---- loading ----

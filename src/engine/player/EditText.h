@@ -37,6 +37,8 @@ public:
     std::unique_ptr<EditText> duplicateObject() const;
 
     const format::DefineEditText& def() const;
+    // Made by script (createTextField) rather than placed from a DefineEditText.
+    bool scripted() const { return own_ != nullptr; }
     // The text as shown (UTF-8, line breaks as \r).
     const std::string& text() const { return text_; }
     void setText(std::string utf8);

@@ -429,6 +429,9 @@ DisplayObject* MovieClip::duplicateChild(const DisplayObject& original, std::str
     copy->clipActions_ = original.clipActions_;
     copy->scriptTransformed_ = original.scriptTransformed_;
     copy->setName(std::move(name));
+    // A duplicate starts with what the original has drawn.
+    if (const MovieClip* from = original.asMovieClip(); from && from->drawing_)
+        if (MovieClip* to = copy->asMovieClip()) to->drawing_ = std::make_unique<Drawing>(*from->drawing_);
     if (&original == childAtDepth(depth)) return nullptr;
     removeAtDepth(depth);
     DisplayObject* raw = insertChild(std::move(copy), depth);
@@ -470,8 +473,14 @@ int MovieClip::nextHighestDepth() const {
     return std::max(kScriptDepthBase, children_.rbegin()->first + 1);
 }
 
+Drawing& MovieClip::editDrawing() {
+    if (!drawing_) drawing_ = std::make_unique<Drawing>();
+    return *drawing_;
+}
+
 Bounds MovieClip::localBounds() const {
     Bounds b;
+    if (drawing_) b.add(drawing_->bounds());
     for (const auto& [depth, child] : children_) b.add(child->matrix().apply(child->localBounds()));
     return b;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/player/DisplayObject.h"
+#include "engine/player/Drawing.h"
 #include "engine/player/Timeline.h"
 
 namespace yx::player {
@@ -82,6 +83,12 @@ public:
     Bounds localBounds() const override;
     bool hitTest(Point2 stageTwips, bool shapeFlag) const override;
 
+    // ---- drawing ----
+    // What the drawing methods drew (null: nothing yet); drawn below the children.
+    const Drawing* drawing() const { return drawing_.get(); }
+    // The drawing to change, made on first use; call changed() after changing it.
+    Drawing& editDrawing();
+
 private:
     friend class Runtime;
     struct Slot;
@@ -103,6 +110,7 @@ private:
     bool initialized_ = false;
     bool holdAtEnd_ = false;
     bool reachedEnd_ = false;
+    std::unique_ptr<Drawing> drawing_; // drawing
 };
 
 } // namespace yx::player

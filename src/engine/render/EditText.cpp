@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "engine/render/HtmlText.h"
 #include "engine/render/Text.h"
@@ -58,6 +59,8 @@ public:
 
     // The font for a style: the movie's embedded font of that name and style when the field
     // uses outlines, otherwise a device font.
+    bool usesEmbeddedGlyphs() const { return useGlyphs_; }
+
     const CompiledFont* fontFor(const TextStyle& s) const {
         if (useGlyphs_) {
             if (context_.fontsByName)
@@ -158,20 +161,26 @@ void drawBox(QPainter& painter, const QRectF& bounds, const QTransform& toDevice
     const QColor edge = clipLayer ? QColor(Qt::black) : color.apply(look.borderColor);
     painter.save();
     if (toDevice.type() <= QTransform::TxScale) {
-        // Axis-aligned: the box covers whole pixels, its border on the first and last ones.
+        // Axis-aligned: the top-left corner and the size each snap to whole pixels (halves
+        // round down); the background covers the pixels inside, the border's hairline runs
+        // on the pixels right of and below each edge, so it reaches one pixel past the
+        // background on the far sides.
         const QRectF r = toDevice.mapRect(bounds);
-        const int l = int(std::lround(r.left())), t = int(std::lround(r.top()));
-        const int rr = int(std::lround(r.right())), b = int(std::lround(r.bottom()));
+        auto snap = [](double v) { return int(std::ceil(v - 0.5)); };
+        const int l = snap(r.left()), t = snap(r.top());
+        const int rr = l + snap(r.width()), b = t + snap(r.height());
         painter.setTransform(QTransform());
         painter.setRenderHint(QPainter::Antialiasing, false);
         if (look.background)
-            painter.fillRect(QRect(l, t, rr - l + 1, b - t + 1), fill);
+            painter.fillRect(QRect(l, t, rr - l, b - t), fill);
         if (look.border) {
-            // Flash leaves out the bottom-right corner pixel.
+            // A field from the movie's DefineEditText leaves out the bottom-right corner
+            // pixel; a field made by script closes it.
+            const int corner = look.scripted ? 1 : 0;
             painter.fillRect(QRect(l, t, rr - l + 1, 1), edge);
             painter.fillRect(QRect(l, t, 1, b - t + 1), edge);
             painter.fillRect(QRect(rr, t, 1, b - t), edge);
-            painter.fillRect(QRect(l, b, rr - l, 1), edge);
+            painter.fillRect(QRect(l, b, rr - l + corner, 1), edge);
         }
     } else {
         painter.setTransform(toDevice);
@@ -190,6 +199,15 @@ void drawBox(QPainter& painter, const QRectF& bounds, const QTransform& toDevice
 
 } // namespace
 
+std::optional<QTransform> deviceTextTransform(const QTransform& m) {
+    // Flash Player kept device text upright up to about a third of a degree.
+    constexpr double kMaxSlant = 0.006;
+    if (std::abs(m.m12()) > kMaxSlant * std::abs(m.m11()) ||
+        std::abs(m.m21()) > kMaxSlant * std::abs(m.m22()))
+        return std::nullopt;
+    return QTransform(m.m11(), 0, 0, m.m22(), m.dx(), m.dy());
+}
+
 FieldLook FieldLook::of(const format::DefineEditText& field) {
     FieldLook look;
     look.border = look.background = field.border;
@@ -203,15 +221,24 @@ void drawEditText(QPainter& painter, const format::DefineEditText& field, const 
 }
 
 void drawEditText(QPainter& painter, const format::DefineEditText& field, const QString& content,
-                  const QTransform& toDevice, const ColorTransform& color,
+                  const QTransform& fieldToDevice, const ColorTransform& color,
                   const RenderContext& context, const FieldLook& look) {
     const QRectF bounds(QPointF(field.bounds.xMin, field.bounds.yMin),
                         QPointF(field.bounds.xMax, field.bounds.yMax));
+    FieldLayout layout(field, context);
+    QTransform toDevice = fieldToDevice;
+    if (!layout.usesEmbeddedGlyphs()) {
+        // Device text cannot turn or slant: a field turned or slanted by a hair is drawn
+        // upright, one turned further is not drawn at all.
+        const auto upright = deviceTextTransform(toDevice);
+        if (!upright)
+            return;
+        toDevice = *upright;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, context.antialias);
     drawBox(painter, bounds, toDevice, color, look, context.clipLayer);
 
-    FieldLayout layout(field, context);
     TextParagraph base;
     base.style.size = field.fontHeight;
     base.style.color = field.hasTextColor ? field.textColor : format::RGBA{0, 0, 0, 255};

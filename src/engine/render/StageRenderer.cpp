@@ -16,6 +16,7 @@
 #include "engine/player/ScriptBitmap.h"
 #include "engine/render/ColorTransform.h"
 #include "engine/render/Compositing.h"
+#include "engine/render/DrawingShape.h"
 #include "engine/render/Filters.h"
 #include "engine/render/PixelCoverage.h"
 #include "engine/render/RenderContext.h"
@@ -226,6 +227,13 @@ bool StageWalk::maskOutline(const DisplayObject& mask, const player::Matrix& par
                             std::vector<QPainterPath>& out, int* shapes) {
     const player::Matrix m = parentM * mask.matrix();
     if (mask.type() == DisplayType::MovieClip || mask.type() == DisplayType::Button) {
+        if (const CompiledShape* drawn = drawingShape(mask)) { // drawing
+            const QTransform t = device(m, s);
+            if (shapes) ++*shapes;
+            for (const ShapeLayer& layer : drawn->layers)
+                for (const ShapeFill& fill : layer.fills)
+                    out.push_back(shapes ? t.map(fill.path) : pixelCoverage(fill.path, t, s.image->rect()));
+        }
         for (const DisplayObject* child : childrenOf(mask))
             if (child->clipDepth() == 0 && !maskOutline(*child, m, s, out, shapes)) return false;
         return true;
@@ -329,6 +337,12 @@ void StageWalk::drawMaskShape(const DisplayObject& mask, const player::Matrix& p
     opaque.aAdd = 255;
     player::Matrix m = parentM * mask.matrix();
     if (mask.type() == DisplayType::MovieClip || mask.type() == DisplayType::Button) {
+        if (const CompiledShape* drawn = drawingShape(mask)) { // drawing
+            const bool wasClip = ctx_.clipLayer;
+            ctx_.clipLayer = true;
+            drawShape(*s.painter, *drawn, device(m, s), toRender(opaque), ctx_);
+            ctx_.clipLayer = wasClip;
+        }
         for (const DisplayObject* child : childrenOf(mask))
             if (child->clipDepth() == 0) drawMaskShape(*child, m, s);
         return;
@@ -416,6 +430,8 @@ void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
     switch (obj.type()) {
     case DisplayType::MovieClip:
     case DisplayType::Button: {
+        if (const CompiledShape* drawn = drawingShape(obj)) // drawing: below the children
+            drawShape(*s.painter, *drawn, device(m, s), toRender(cx), ctx_);
         drawList(childrenOf(obj), m, cx, s);
         return;
     }
@@ -461,6 +477,8 @@ void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
         look.background = set.background;
         look.borderColor = rgb(set.borderColor);
         look.backgroundColor = rgb(set.backgroundColor);
+        look.scripted = field->scripted();
+        def.useOutlines = set.embedFonts;
         const std::string& text = field->html() ? field->htmlText() : field->text();
         drawEditText(*s.painter, def, QString::fromStdString(text), device(m, s), toRender(cx),
                      ctx_, look);

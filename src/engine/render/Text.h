@@ -3,6 +3,7 @@
 // glyphs (device font) is drawn through QFont by its name and character codes.
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -56,8 +57,13 @@ void drawText(QPainter& painter, const format::DefineText& text, const QTransfor
 struct FieldLook {
     bool border = false, background = false;
     format::RGBA borderColor{0, 0, 0, 255}, backgroundColor{255, 255, 255, 255};
+    bool scripted = false; // made by createTextField rather than the movie's DefineEditText
     static FieldLook of(const format::DefineEditText& field);
 };
+
+// The device transform of a field drawn in device fonts, which stay upright: `m` without
+// its turn or slant when these are tiny, nothing when the text would not be drawn.
+std::optional<QTransform> deviceTextTransform(const QTransform& m);
 
 // A DefineEditText field showing `content`: plain text (line breaks as \r or \n), or the
 // field's HTML when field.html is set (<p align>, <br>, <b>, <i>, <u>, <font face size color

@@ -112,6 +112,9 @@ public:
     MatrixXform concatenatedMatrix() const override;
     ColorXform concatenatedColorTransform() const override;
     Value focusRect_ = Value::null(); // _focusrect of a clip below the root
+    // ---- drawing (DrawingBridge.cpp) ----
+    void draw(const DrawOp& op) override;
+    bool setMask(avm1::DisplayObject* mask) override;
 
 private:
     player::MovieClip* clip() const;

@@ -9,6 +9,8 @@ class Vm;
 
 void installClipProperties(Vm& vm);
 void installColor(Vm& vm);
+// The drawing methods and setMask on MovieClip.prototype.
+void installDrawing(Vm& vm);
 // flash.geom.Transform and MovieClip.transform (after the geometry classes).
 void installTransform(Vm& vm);
 

@@ -252,6 +252,7 @@ void installMovieClip(Vm& vm) {
                    Attr::DontEnum);
     installClipProperties(vm);
     installColor(vm);
+    installDrawing(vm);
 }
 
 } // namespace yx::avm1

@@ -1,0 +1,16 @@
+#pragma once
+// A clip's drawing (the drawing methods' fills and lines) compiled for drawShape, kept with
+// the drawing while it stays the same.
+
+#include "engine/player/DisplayObject.h"
+#include "engine/player/Drawing.h"
+#include "engine/render/Shape.h"
+
+namespace yx::render {
+
+// The drawing of a movie clip, or null when the object has drawn nothing.
+const CompiledShape* drawingShape(const player::DisplayObject& obj);
+// Each fill and each line in the order drawn, a layer of its own.
+CompiledShape compileDrawing(const player::Drawing& drawing);
+
+} // namespace yx::render
