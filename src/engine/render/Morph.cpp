@@ -13,9 +13,17 @@ uint8_t lerpByte(uint8_t a, uint8_t b, double t) {
     return uint8_t(std::lround(lerp(a, b, t)));
 }
 
+// Colours mix in 16-bit fixed point as Flash mixes them: the difference times the ratio,
+// shifted down (so rounded towards minus infinity); the last ratio gives the end colour.
+uint8_t mixChannel(uint8_t a, uint8_t b, double t) {
+    const int ratio = int(std::lround(t * 65535));
+    if (ratio >= 65535) return b;
+    return uint8_t(int(a) + (((int(b) - int(a)) * ratio) >> 16));
+}
+
 format::RGBA lerpColor(const format::RGBA& a, const format::RGBA& b, double t) {
-    return {lerpByte(a.r, b.r, t), lerpByte(a.g, b.g, t), lerpByte(a.b, b.b, t),
-            lerpByte(a.a, b.a, t)};
+    return {mixChannel(a.r, b.r, t), mixChannel(a.g, b.g, t), mixChannel(a.b, b.b, t),
+            mixChannel(a.a, b.a, t)};
 }
 
 format::Matrix lerpMatrix(const format::Matrix& a, const format::Matrix& b, double t) {

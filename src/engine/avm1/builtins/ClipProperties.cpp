@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace yx::avm1 {
 
@@ -70,6 +71,49 @@ Value getDepth(NativeCall& c) {
     return d ? Value(static_cast<double>(d->depth())) : Value();
 }
 
+// ---- cache: scrollRect and opaqueBackground (movie clips only) ----
+// Reading gives a new Rectangle each time, or undefined when the clip has none.
+Value getScrollRect(NativeCall& c) {
+    DisplayObject* d = self(c);
+    double r[4];
+    if (!d || !d->scrollRect(r)) return Value();
+    Value argv[4] = {r[0], r[1], r[2], r[3]};
+    return c.vm.construct(c.vm.rectangleCtor, Args(argv, 4));
+}
+
+// Any object with x, y, width and height sets it; anything else removes it.
+Value setScrollRect(NativeCall& c) {
+    DisplayObject* d = self(c);
+    if (!d || c.args.empty()) return Value();
+    Object* o = c.args[0].asObject();
+    if (!o) {
+        d->setScrollRect(nullptr);
+        return Value();
+    }
+    double r[4];
+    const char* names[4] = {"x", "y", "width", "height"};
+    for (int i = 0; i < 4; ++i) r[i] = c.vm.toNumber(c.vm.get(o, names[i]));
+    d->setScrollRect(r);
+    return Value();
+}
+
+Value getOpaqueBackground(NativeCall& c) {
+    DisplayObject* d = self(c);
+    std::optional<uint32_t> rgb = d ? d->opaqueBackground() : std::nullopt;
+    return rgb ? Value(static_cast<double>(*rgb)) : Value();
+}
+
+// undefined and null remove the background; anything else is a colour number.
+Value setOpaqueBackground(NativeCall& c) {
+    DisplayObject* d = self(c);
+    if (!d || c.args.empty()) return Value();
+    if (c.args[0].isNullish())
+        d->setOpaqueBackground(std::nullopt);
+    else
+        d->setOpaqueBackground(c.vm.toUint32(c.args[0]) & 0xFFFFFF);
+    return Value();
+}
+
 void addShared(Vm& vm, Object* p) {
     const uint32_t h = Attr::DontEnum;
     defineAccessor(vm, p, "blendMode", getBlendMode, setBlendMode, h);
@@ -84,6 +128,9 @@ void addShared(Vm& vm, Object* p) {
 void installClipProperties(Vm& vm) {
     addShared(vm, vm.movieClipProto);
     addShared(vm, vm.buttonProto);
+    defineAccessor(vm, vm.movieClipProto, "scrollRect", getScrollRect, setScrollRect, Attr::DontEnum);
+    defineAccessor(vm, vm.movieClipProto, "opaqueBackground", getOpaqueBackground,
+                   setOpaqueBackground, Attr::DontEnum);
     vm.defineMethod(vm.buttonProto, "getDepth", getDepth, 0, Attr::DontEnum);
     installTransform(vm);
 }
