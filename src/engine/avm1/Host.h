@@ -10,7 +10,6 @@
 #include "engine/format/FilterRecords.h"
 #include "engine/format/ShapeRecords.h"
 #include "engine/format/TextFormat.h"
-#include "engine/video/Picture.h"
 
 #include <functional>
 #include <memory>
@@ -59,7 +58,7 @@ enum class PropIndex : int {
 };
 constexpr int kPropCount = 22;
 
-enum class DisplayKind : uint8_t { MovieClip, Button, TextField, Shape, Other, Video };
+enum class DisplayKind : uint8_t { MovieClip, Button, TextField, Shape, Other };
 
 // ---- Sound objects ----
 // A sound transform as Sound objects see it: integer percents, kept per clip (and once for
@@ -138,10 +137,6 @@ public:
     virtual void setHtml(bool on) {}
     virtual std::string variable() const { return {}; }
     virtual void setVariable(std::string_view name) {}
-
-    // ---- video: a Video object shows the pictures of an attached stream (null: detach).
-    virtual void attachVideo(std::shared_ptr<const video::SharedPicture> source) {}
-    virtual void clearVideo() {}
     // Back to the text the field was defined with.
     virtual void resetText() {}
 

@@ -22,8 +22,6 @@
 #include "engine/render/RenderContext.h"
 #include "engine/render/Shape.h"
 #include "engine/render/Text.h"
-#include "engine/render/VideoDraw.h"
-#include "engine/player/Video.h"
 
 namespace yx::render {
 
@@ -454,10 +452,6 @@ void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
             drawBitmap(*s.painter, *image, device(m, s), toRender(cx), ctx_.antialias);
         else if (auto* sb = dynamic_cast<const player::ScriptBitmap*>(&obj))
             drawScriptBitmap(*s.painter, *sb, device(m, s), toRender(cx), ctx_.antialias);
-        return;
-    case DisplayType::Video: // video
-        if (auto* v = dynamic_cast<const player::VideoObject*>(&obj))
-            drawVideo(*s.painter, *v, device(m, s), toRender(cx));
         return;
     case DisplayType::EditText: {
         const auto* field = obj.asEditText();
