@@ -183,6 +183,14 @@ public:
     virtual void setBlendMode(int mode) {}
     virtual bool cacheAsBitmap() const { return false; }
     virtual void setCacheAsBitmap(bool on) {}
+    // ---- cache: scrollRect and opaqueBackground ----
+    // The scroll rectangle in pixels (x, y, width, height); false when the clip has none.
+    virtual bool scrollRect(double out[4]) const { return false; }
+    // `rect` in pixels as above; nullptr removes it.
+    virtual void setScrollRect(const double* rect) {}
+    // The background colour as 0xRRGGBB; nullopt when the clip has none.
+    virtual std::optional<uint32_t> opaqueBackground() const { return std::nullopt; }
+    virtual void setOpaqueBackground(std::optional<uint32_t> rgb) {}
     // ---- filters ----
     virtual std::vector<format::Filter> filters() const { return {}; }
     virtual void setFilters(std::vector<format::Filter> f) {}

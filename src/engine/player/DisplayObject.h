@@ -98,6 +98,11 @@ public:
     void setCacheAsBitmap(bool on) { cacheAsBitmap_ = on; changed(); }
     const std::optional<format::RGBA>& opaqueBackground() const { return opaqueBackground_; }
     void setOpaqueBackground(std::optional<format::RGBA> c) { opaqueBackground_ = c; changed(); }
+    // ---- cache: scroll rectangle ----
+    // The part of the content shown (twips of the object's own space), moved to its origin
+    // and cut to its size; nullopt: the whole content.
+    const std::optional<Bounds>& scrollRect() const { return scrollRect_; }
+    void setScrollRect(std::optional<Bounds> r) { scrollRect_ = r; changed(); }
     bool visible() const { return visible_; }
     void setVisible(bool v) { visible_ = v; changed(); }
     const format::ClipActions& clipActions() const { return clipActions_; }
@@ -184,6 +189,7 @@ private:
     std::vector<format::Filter> filters_;
     bool cacheAsBitmap_ = false;
     std::optional<format::RGBA> opaqueBackground_;
+    std::optional<Bounds> scrollRect_; // cache
     bool visible_ = true;
     format::ClipActions clipActions_;
     DisplayObject* mask_ = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/player/MovieClip.h"
 #include "engine/player/Player.h"
 #include "engine/render/Bitmap.h"
+#include "engine/render/CachedLayer.h"
 #include "engine/render/BitmapBackendQt.h"
 #include "engine/player/ScriptBitmap.h"
 #include "engine/render/ColorTransform.h"
@@ -157,6 +158,9 @@ private:
                     const player::ColorTransform& parentCx, Surface& s);
     void drawContent(const DisplayObject& obj, const player::Matrix& m,
                      const player::ColorTransform& cx, Surface& s);
+    // cache: an object drawn through a bitmap of its own (cacheAsBitmap, scrollRect)
+    void drawCached(const DisplayObject& obj, const player::Matrix& m,
+                    const player::ColorTransform& cx, Surface& s);
     void drawMaskShape(const DisplayObject& mask, const player::Matrix& parentM, Surface& s);
     void drawMaskedGroup(const DisplayObject& mask, const std::vector<const DisplayObject*>& masked,
                          const player::Matrix& m, const player::ColorTransform& cx, Surface& s);
@@ -369,6 +373,10 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
     const format::BlendMode mode = obj.blendMode();
     // Alpha and erase need a parent layer to act on; drawn onto the stage they show nothing.
     if ((mode == format::BlendMode::Alpha || mode == format::BlendMode::Erase) && !s.group) return;
+    if (obj.filters().empty() && !obj.maskObject() && drawsThroughBitmap(obj)) { // cache
+        drawCached(obj, m, cx, s);
+        return;
+    }
     const bool layered = needsLayer(mode) || !obj.filters().empty() || obj.maskObject();
     if (!layered) {
         drawContent(obj, m, cx, s);
@@ -414,15 +422,88 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
     s.painter->begin(s.image);
 }
 
+// ---- cache ----
+void StageWalk::drawCached(const DisplayObject& obj, const player::Matrix& m,
+                           const player::ColorTransform& cx, Surface& s) {
+    const std::optional<player::Bounds>& scroll = obj.scrollRect();
+    player::Matrix content = m;
+    QRectF bounds;
+    if (scroll) {
+        // The content moves by the rectangle's corner and is cut to its size.
+        if (!scroll->valid || scroll->width() <= 0 || scroll->height() <= 0) return;
+        content = m * player::Matrix(1, 0, 0, 1, -scroll->xMin, -scroll->yMin);
+        bounds = QRectF(0, 0, scroll->width(), scroll->height());
+    } else {
+        const player::Bounds b = obj.localBounds();
+        if (!b.valid) return;
+        bounds = QRectF(QPointF(b.xMin, b.yMin), QPointF(b.xMax, b.yMax));
+    }
+    const CachedPlacement place = placeCachedBitmap(toQt(m) * stageToDevice_, bounds, scroll.has_value(),
+                                                        obj.cacheAsBitmap());
+    if (!place.fits) {
+        drawContent(obj, content, cx, s);
+        return;
+    }
+    const QRect area = place.area.intersected(QRect(s.origin, s.image->size()));
+    if (area.isEmpty()) return;
+    // The device shift in the stage's twips.
+    const QTransform back = stageToDevice_.inverted();
+    const QPointF shift = back.map(place.shift) - back.map(QPointF(0, 0));
+    content.tx += shift.x();
+    content.ty += shift.y();
+    const QPoint at = area.topLeft() - s.origin;
+    auto composite = [&](const QImage& layer) {
+        if (!needsLayer(obj.blendMode())) { // keeps the surface's clip
+            s.painter->save();
+            s.painter->resetTransform();
+            s.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            s.painter->drawImage(at, layer);
+            s.painter->restore();
+            return;
+        }
+        s.painter->end();
+        compositeLayer(*s.image, layer, at, obj.blendMode());
+        s.painter->begin(s.image);
+    };
+    auto cached = cache_.layers.find(obj.serial());
+    if (cached != cache_.layers.end() && cached->second.version == obj.version() &&
+        cached->second.m == content && cached->second.cx == cx && cached->second.area == area) {
+        cached->second.used = true;
+        composite(cached->second.image);
+        return;
+    }
+    QImage layer = newLayer(area.size());
+    if (layer.isNull()) return;
+    {
+        QPainter p(&layer);
+        Surface ls{&layer, &p, area.topLeft(), true};
+        drawContent(obj, content, player::ColorTransform(), ls);
+    }
+    cutToOutline(layer, area.topLeft(), place.clip, ctx_.antialias);
+    applyCachedColorTransform(layer, cx);
+    cache_.layers[obj.serial()] = {obj.version(), content, cx, area, layer, true};
+    composite(layer);
+}
+
 void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
                             const player::ColorTransform& cx, Surface& s) {
     if (auto bg = obj.opaqueBackground()) {
         player::Bounds b = obj.localBounds();
         if (b.valid) {
+            // cache: at low quality the box takes whole pixels by their centres, as fills do
+            QPainterPath box;
+            box.addRect(QRectF(QPointF(b.xMin, b.yMin), QPointF(b.xMax, b.yMax)));
             s.painter->save();
-            s.painter->setTransform(device(m, s));
-            s.painter->fillRect(QRectF(QPointF(b.xMin, b.yMin), QPointF(b.xMax, b.yMax)),
-                                QColor(bg->r, bg->g, bg->b));
+            if (ctx_.antialias) {
+                s.painter->setTransform(device(m, s));
+                s.painter->setRenderHint(QPainter::Antialiasing, true);
+                s.painter->fillPath(box, QColor(bg->r, bg->g, bg->b));
+            } else {
+                s.painter->resetTransform();
+                s.painter->setRenderHint(QPainter::Antialiasing, false);
+                s.painter->fillPath(pixelCoverage(box, device(m, s), s.image->rect()),
+                                    QColor(bg->r, bg->g, bg->b));
+            }
             s.painter->restore();
         }
     }

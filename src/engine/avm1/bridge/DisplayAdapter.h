@@ -102,6 +102,11 @@ public:
     void setBlendMode(int mode) override;
     bool cacheAsBitmap() const override { return obj_.cacheAsBitmap(); }
     void setCacheAsBitmap(bool on) override { obj_.setCacheAsBitmap(on); }
+    // ---- cache (CacheBridge.cpp) ----
+    bool scrollRect(double out[4]) const override;
+    void setScrollRect(const double* rect) override;
+    std::optional<uint32_t> opaqueBackground() const override;
+    void setOpaqueBackground(std::optional<uint32_t> rgb) override;
     // ---- filters ----
     std::vector<format::Filter> filters() const override { return obj_.filters(); }
     void setFilters(std::vector<format::Filter> f) override { obj_.setFilters(std::move(f)); }
