@@ -10,6 +10,7 @@
 #include "engine/format/FilterRecords.h"
 #include "engine/format/ShapeRecords.h"
 #include "engine/format/TextFormat.h"
+#include "engine/video/Picture.h"
 
 #include <functional>
 #include <memory>
@@ -58,7 +59,7 @@ enum class PropIndex : int {
 };
 constexpr int kPropCount = 22;
 
-enum class DisplayKind : uint8_t { MovieClip, Button, TextField, Shape, Other };
+enum class DisplayKind : uint8_t { MovieClip, Button, TextField, Shape, Other, Video };
 
 // ---- Sound objects ----
 // A sound transform as Sound objects see it: integer percents, kept per clip (and once for
@@ -137,6 +138,10 @@ public:
     virtual void setHtml(bool on) {}
     virtual std::string variable() const { return {}; }
     virtual void setVariable(std::string_view name) {}
+
+    // ---- video: a Video object shows the pictures of an attached stream (null: detach).
+    virtual void attachVideo(std::shared_ptr<const video::SharedPicture> source) {}
+    virtual void clearVideo() {}
     // Back to the text the field was defined with.
     virtual void resetText() {}
 

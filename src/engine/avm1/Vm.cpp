@@ -80,6 +80,11 @@ Object* Vm::objectFor(DisplayObject* d) {
         proto = textFieldProto;
         kind = ObjectKind::TextField;
         break;
+    case DisplayKind::Video: // video: placed Video objects take Video.prototype
+        if (Object* cls = get(global, "Video").asObject())
+            if (Object* p = get(cls, "prototype").asObject()) proto = p;
+        kind = ObjectKind::Other;
+        break;
     default:
         kind = ObjectKind::Other;
         break;

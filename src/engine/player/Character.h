@@ -4,6 +4,7 @@
 // the renderer keep plain pointers to them.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/format/Tag.h"
+#include "engine/format/VideoRecords.h"
 #include "engine/player/Timeline.h"
 
 namespace yx::player {
@@ -21,6 +23,7 @@ struct Movie;
 
 enum class CharacterKind : uint8_t {
     Shape, MorphShape, Bitmap, Font, StaticText, EditText, Button, Sprite, Sound,
+    Video, // video: DefineVideoStream
 };
 
 // Whatever a drawing layer wants to keep with a character (compiled paths, decoded images).
@@ -53,12 +56,18 @@ struct SpriteDef {
     size_t byteLength = 0; // of its tags in the file (a clip's getBytesTotal)
 };
 
+// video: a DefineVideoStream and the VideoFrame tags that came for it, by frame number.
+struct VideoDef {
+    format::DefineVideoStream stream;
+    std::map<uint16_t, std::vector<uint8_t>> frames;
+};
+
 struct Character {
     uint16_t id = 0;
     CharacterKind kind = CharacterKind::Shape;
     std::variant<format::DefineShape, format::DefineMorphShape, BitmapDef, FontDef,
                  format::DefineText, format::DefineEditText, ButtonDef, SpriteDef,
-                 format::DefineSound>
+                 format::DefineSound, VideoDef>
         data;
     std::optional<format::Rect> scalingGrid;
     mutable std::unique_ptr<CharacterCache> cache;

@@ -24,7 +24,7 @@ class Button;
 class EditText;
 struct Movie;
 
-enum class DisplayType : uint8_t { Shape, MorphShape, StaticText, Bitmap, EditText, Button, MovieClip };
+enum class DisplayType : uint8_t { Shape, MorphShape, StaticText, Bitmap, EditText, Button, MovieClip, Video };
 
 // Script depths start here: timeline depths below it, objects created by script above it
 // (AVM1 shows depth - kScriptDepthBase).

@@ -5,6 +5,7 @@
 #include "engine/player/LoadService.h"
 #include "engine/player/Movie.h"
 #include "engine/player/Runtime.h"
+#include "engine/player/Video.h"
 
 namespace yx::player {
 
@@ -185,6 +186,7 @@ void MovieLoader::handle(format::Tag&& tag) {
         def.frameCount = sp->frameCount;
         def.byteLength = sp->tags.size();
         def.timeline = readSprite(*sp, stage_.version, rt_);
+        addSpriteVideoFrames(lib, *sp, rt_); // video
         define(sp->id, CharacterKind::Sprite, std::move(def));
     } else if (auto* snd = std::get_if<DefineSound>(&v)) {
         define(snd->id, CharacterKind::Sound, std::move(*snd));
@@ -198,6 +200,8 @@ void MovieLoader::handle(format::Tag&& tag) {
         if (lim->maxRecursionDepth > 0) stage_.maxRecursion = lim->maxRecursionDepth;
     } else if (auto* im = std::get_if<ImportAssets>(&v)) {
         importAssets(*im);
+    } else if (auto* u = std::get_if<UnknownTag>(&v)) {
+        addVideoTag(lib, *u, rt_); // video
     }
     // Everything else (file attributes, metadata, protection, unknown codes) changes nothing.
 }

@@ -5,6 +5,7 @@
 #include "engine/player/EditText.h"
 #include "engine/player/MovieClip.h"
 #include "engine/player/SoundControl.h"
+#include "engine/player/Video.h"
 
 namespace yx::player {
 
@@ -127,6 +128,7 @@ std::unique_ptr<DisplayObject> Runtime::instantiate(const Character& c) {
     case CharacterKind::Button: return std::make_unique<Button>(*this, &c);
     case CharacterKind::Sprite:
         return std::make_unique<MovieClip>(*this, &c, c.as<SpriteDef>()->timeline.get());
+    case CharacterKind::Video: return std::make_unique<VideoObject>(*this, &c);
     case CharacterKind::Font:
     case CharacterKind::Sound: break;
     }

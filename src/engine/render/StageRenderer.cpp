@@ -17,12 +17,15 @@
 #include "engine/player/ScriptBitmap.h"
 #include "engine/render/ColorTransform.h"
 #include "engine/render/Compositing.h"
+#include "engine/render/FieldContent.h"
 #include "engine/render/DrawingShape.h"
 #include "engine/render/Filters.h"
 #include "engine/render/PixelCoverage.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Shape.h"
 #include "engine/render/Text.h"
+#include "engine/render/VideoDraw.h"
+#include "engine/player/Video.h"
 
 namespace yx::render {
 
@@ -534,37 +537,13 @@ void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
         else if (auto* sb = dynamic_cast<const player::ScriptBitmap*>(&obj))
             drawScriptBitmap(*s.painter, *sb, device(m, s), toRender(cx), ctx_.antialias);
         return;
-    case DisplayType::EditText: {
-        const auto* field = obj.asEditText();
-        format::DefineEditText def = field->def();
-        def.html = field->html();
-        // what scripts changed about the field
-        const player::EditTextSettings& set = field->settings();
-        def.wordWrap = set.wordWrap;
-        def.multiline = set.multiline;
-        def.password = set.password;
-        const player::Bounds box = field->localBounds();
-        def.bounds = {int32_t(box.xMin), int32_t(box.xMax), int32_t(box.yMin), int32_t(box.yMax)};
-        auto rgb = [](uint32_t c) {
-            return format::RGBA{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
-        };
-        const player::TextFormat first = field->content().formatAt(0, field->newTextFormat());
-        if (first.color) {
-            def.hasTextColor = true;
-            def.textColor = rgb(*first.color);
-        }
-        FieldLook look;
-        look.border = set.border;
-        look.background = set.background;
-        look.borderColor = rgb(set.borderColor);
-        look.backgroundColor = rgb(set.backgroundColor);
-        look.scripted = field->scripted();
-        def.useOutlines = set.embedFonts;
-        const std::string& text = field->html() ? field->htmlText() : field->text();
-        drawEditText(*s.painter, def, QString::fromStdString(text), device(m, s), toRender(cx),
-                     ctx_, look);
+    case DisplayType::Video: // video
+        if (auto* v = dynamic_cast<const player::VideoObject*>(&obj))
+            drawVideo(*s.painter, *v, device(m, s), toRender(cx));
         return;
-    }
+    case DisplayType::EditText:
+        drawFieldObject(*s.painter, *obj.asEditText(), device(m, s), toRender(cx), ctx_);
+        return;
     }
 }
 

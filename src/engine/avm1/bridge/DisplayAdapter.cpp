@@ -12,6 +12,7 @@
 #include "engine/player/MovieClip.h"
 #include "engine/player/Player.h"
 #include "engine/player/Runtime.h"
+#include "engine/player/Video.h"
 
 namespace yx::avm1::bridge {
 
@@ -24,6 +25,7 @@ avm1::DisplayObject* adapt(player::DisplayObject* o) { return o ? &DisplayAdapte
 bool scriptVisible(const player::DisplayObject& o) {
     auto t = o.type();
     return t == player::DisplayType::MovieClip || t == player::DisplayType::EditText ||
+           t == player::DisplayType::Video ||
            (t == player::DisplayType::Button && o.swfVersion() >= 6);
 }
 
@@ -87,6 +89,7 @@ DisplayKind DisplayAdapter::kind() const {
     case player::DisplayType::MovieClip: return DisplayKind::MovieClip;
     case player::DisplayType::Button: return DisplayKind::Button;
     case player::DisplayType::EditText: return DisplayKind::TextField;
+    case player::DisplayType::Video: return DisplayKind::Video;
     default: return DisplayKind::Shape;
     }
 }
@@ -489,6 +492,15 @@ DisplayObject::MatrixXform DisplayAdapter::concatenatedMatrix() const {
 
 DisplayObject::ColorXform DisplayAdapter::concatenatedColorTransform() const {
     return toScript(obj_.concatenatedColorTransform());
+}
+
+// ---- video ----
+void DisplayAdapter::attachVideo(std::shared_ptr<const video::SharedPicture> source) {
+    if (auto* v = dynamic_cast<player::VideoObject*>(&obj_)) v->attachPicture(std::move(source));
+}
+
+void DisplayAdapter::clearVideo() {
+    if (auto* v = dynamic_cast<player::VideoObject*>(&obj_)) v->clear();
 }
 
 } // namespace yx::avm1::bridge

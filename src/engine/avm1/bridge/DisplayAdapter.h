@@ -75,6 +75,9 @@ public:
     void setHtml(bool on) override;
     std::string variable() const override;
     void setVariable(std::string_view name) override;
+    // video
+    void attachVideo(std::shared_ptr<const video::SharedPicture> source) override;
+    void clearVideo() override;
     void resetText() override;
 
     // ---- loading (DisplayAdapterLoading.cpp) ----

@@ -1,9 +1,11 @@
 // NetConnection and NetStream for progressive FLV playback: connect(null), then play()
 // reads the file, reports its status events and metadata on later timer passes, and the
-// end of the stream when its duration has gone by. Video frames are not decoded here.
+// end of the stream when its duration has gone by. Video frames are decoded by
+// VideoBuiltins.cpp for the Video objects the stream is attached to.
 #include "engine/avm1/Builtins.h"
 #include "engine/avm1/Convert.h"
 #include "engine/avm1/builtins/Amf0.h"
+#include "engine/avm1/builtins/VideoBuiltins.h"
 
 #include <cmath>
 
@@ -97,6 +99,7 @@ Value nsStarted(NativeCall& c) {
         return Value();
     }
     status(vm, ns, "status", "NetStream.Play.Start");
+    startVideoStream(vm, ns, bytes, vm.toNumber(c.args[2])); // video
     status(vm, ns, "status", "NetStream.Buffer.Full");
     double seconds = 0;
     Value meta = readFlv(vm, bytes, seconds);
@@ -178,6 +181,7 @@ void installNetStream(Vm& vm) {
     vm.defineMethod(nsp, "seek", nsSeek, 0, h);
     vm.defineMethod(nsp, "close", nsClose, 0, h);
     vm.defineMethod(nsp, "setBufferTime", nothing, 0, h);
+    installVideo(vm); // video
 }
 
 } // namespace yx::avm1

@@ -1,0 +1,167 @@
+// Video.attachVideo(netStream) and the stream side: the FLV's video tags are decoded in
+// order at their timestamps on the script timer, into one picture every attached Video shows.
+#include "engine/avm1/builtins/VideoBuiltins.h"
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/avm1/Builtins.h"
+#include "engine/avm1/Vm.h"
+#include "engine/video/Decoder.h"
+
+namespace yx::avm1 {
+
+namespace {
+
+struct FlvVideoTag {
+    double ms = 0;
+    int codec = 0;
+    size_t offset = 0, size = 0; // of the codec's packet inside the file
+};
+
+class StreamVideo : public NativeData {
+public:
+    std::shared_ptr<video::SharedPicture> shared = std::make_shared<video::SharedPicture>();
+    std::unique_ptr<video::Decoder> decoder;
+    int codec = -1;
+    std::vector<uint8_t> file;
+    std::vector<FlvVideoTag> tags;
+    size_t next = 0;
+    double startMs = 0;
+    bool loggedMissing = false;
+};
+
+// The stream's video state, made on first use. Callers check first that the object carries
+// no other native state.
+StreamVideo& videoOf(Object* ns) {
+    if (auto* v = ns->nativeAs<StreamVideo>()) return *v;
+    auto made = std::make_unique<StreamVideo>();
+    StreamVideo& ref = *made;
+    ns->native = std::move(made);
+    return ref;
+}
+
+// The video tags of an FLV body, in file order.
+std::vector<FlvVideoTag> readVideoTags(const std::vector<uint8_t>& f) {
+    std::vector<FlvVideoTag> out;
+    if (f.size() < 9 || f[0] != 'F' || f[1] != 'L' || f[2] != 'V') return out;
+    size_t p = (size_t(f[5]) << 24) | (size_t(f[6]) << 16) | (size_t(f[7]) << 8) | f[8];
+    while (p <= f.size() && f.size() - p >= 4 + 11) {
+        p += 4; // previous tag size
+        const uint8_t type = f[p] & 0x1F;
+        const size_t size = (size_t(f[p + 1]) << 16) | (size_t(f[p + 2]) << 8) | f[p + 3];
+        const double ms = double((uint32_t(f[p + 7]) << 24) | (uint32_t(f[p + 4]) << 16) |
+                                 (uint32_t(f[p + 5]) << 8) | f[p + 6]);
+        p += 11;
+        if (size > f.size() - p) break;
+        if (type == 9 && size >= 1) {
+            const int codec = f[p] & 0x0F;
+            const int frameType = f[p] >> 4;
+            // Skip the one-byte header; VP6 adds a size-adjustment byte, VP6 with alpha an offset.
+            size_t skip = 1;
+            if (codec == 4) skip = 2;
+            if (codec == 5) skip = 4;
+            if (frameType != 5 && size > skip) out.push_back({ms, codec, p + skip, size - skip});
+        }
+        p += size;
+    }
+    return out;
+}
+
+double generationOf(Vm& vm, Object* ns) { return vm.toNumber(vm.get(ns, "__generation")); }
+
+void schedule(Vm& vm, Object* ns, double generation, double delayMs);
+
+Value videoTick(NativeCall& c) {
+    Vm& vm = c.vm;
+    Object* ns = c.args[0].asObject();
+    if (!ns || generationOf(vm, ns) != vm.toNumber(c.args[1])) return Value();
+    auto* sv = ns->nativeAs<StreamVideo>();
+    if (!sv) return Value();
+    const double now = vm.host().timerMs();
+    if (vm.toBool(vm.get(ns, "__paused"))) {
+        // Paused time does not count.
+        sv->startMs += 100;
+        schedule(vm, ns, vm.toNumber(c.args[1]), 100);
+        return Value();
+    }
+    const double elapsed = now - sv->startMs;
+    bool shown = false;
+    while (sv->next < sv->tags.size() && sv->tags[sv->next].ms <= elapsed) {
+        const FlvVideoTag& t = sv->tags[sv->next++];
+        if (!sv->decoder || sv->codec != t.codec) {
+            sv->decoder = video::makeDecoder(t.codec);
+            sv->codec = t.codec;
+        }
+        if (!sv->decoder) {
+            if (!sv->loggedMissing) vm.host().logMessage("NetStream: no decoder for video codec " + std::to_string(t.codec));
+            sv->loggedMissing = true;
+            continue;
+        }
+        auto status = sv->decoder->decode(std::span<const uint8_t>(sv->file.data() + t.offset, t.size));
+        if (!status) vm.host().logMessage("NetStream: " + status.error().message);
+        else shown = true;
+    }
+    if (shown) {
+        sv->shared->picture = sv->decoder->picture();
+        ++sv->shared->serial;
+    }
+    if (sv->next < sv->tags.size())
+        schedule(vm, ns, vm.toNumber(c.args[1]), std::max(0.0, sv->tags[sv->next].ms - elapsed));
+    return Value();
+}
+
+void schedule(Vm& vm, Object* ns, double generation, double delayMs) {
+    Vm::Timer t;
+    t.id = deferredTimerId(vm);
+    t.interval = 0;
+    t.due = vm.host().timerMs() + delayMs;
+    t.repeat = false;
+    t.fn = vm.newNative(videoTick);
+    t.args = {Value(ns), Value(generation)};
+    vm.timers[t.id] = std::move(t);
+}
+
+Value attachVideo(NativeCall& c) {
+    Object* self = c.thisObject();
+    DisplayObject* d = self ? c.vm.displayOf(self) : nullptr;
+    if (!d) return Value();
+    Object* ns = c.args.empty() ? nullptr : c.args[0].asObject();
+    if (!ns || (ns->native && !ns->nativeAs<StreamVideo>())) {
+        d->attachVideo(nullptr);
+        return Value();
+    }
+    d->attachVideo(videoOf(ns).shared);
+    return Value();
+}
+
+Value clearVideo(NativeCall& c) {
+    Object* self = c.thisObject();
+    if (DisplayObject* d = self ? c.vm.displayOf(self) : nullptr) d->clearVideo();
+    return Value();
+}
+
+} // namespace
+
+void installVideo(Vm& vm) {
+    Object* cls = vm.get(vm.global, "Video").asObject();
+    Object* proto = cls ? vm.get(cls, "prototype").asObject() : nullptr;
+    if (!proto) return;
+    vm.defineMethod(proto, "attachVideo", attachVideo, 1, Attr::Hidden);
+    vm.defineMethod(proto, "clear", clearVideo, 0, Attr::Hidden);
+}
+
+void startVideoStream(Vm& vm, Object* ns, const std::vector<uint8_t>& flv, double generation) {
+    if (ns->native && !ns->nativeAs<StreamVideo>()) return;
+    StreamVideo& sv = videoOf(ns);
+    sv.file = flv;
+    sv.tags = readVideoTags(sv.file);
+    sv.next = 0;
+    sv.decoder.reset();
+    sv.codec = -1;
+    sv.startMs = vm.host().timerMs();
+    if (!sv.tags.empty()) schedule(vm, ns, generation, sv.tags.front().ms);
+}
+
+} // namespace yx::avm1
