@@ -108,8 +108,17 @@ QGradientStops gradientStops(const format::Gradient& g, const ColorTransform& co
         stops.append({std::min(pos, 1.0), c});
     };
     const bool linearRgb = g.interpolation == format::InterpolationMode::Linear;
+    // Linear-light ramps hold each channel as a whole number of 1/255 in linear light (the
+    // stops' channels cut down to it), so dark channels come back darker than given.
+    auto linear8 = [](int c) { return std::floor(toLinear(c) * 255.0 + 1e-9) / 255.0; };
+    auto throughLinear = [&](const QColor& c) {
+        return QColor(int(std::lround(fromLinear(linear8(c.red())))),
+                      int(std::lround(fromLinear(linear8(c.green())))),
+                      int(std::lround(fromLinear(linear8(c.blue())))), c.alpha());
+    };
     for (size_t i = 0; i < g.records.size(); ++i) {
-        const QColor c = color.apply(g.records[i].color);
+        const QColor c = linearRgb ? throughLinear(color.apply(g.records[i].color))
+                                   : color.apply(g.records[i].color);
         const double pos = g.records[i].ratio / 255.0;
         if (linearRgb && i > 0) {
             // Qt interpolates in sRGB; approximate linear-light blending with extra stops.
@@ -119,7 +128,7 @@ QGradientStops gradientStops(const format::Gradient& g, const ColorTransform& co
             for (int s = 1; s < steps; ++s) {
                 const double t = double(s) / steps;
                 auto mix = [&](int a, int b) {
-                    return int(std::lround(fromLinear(toLinear(a) * (1 - t) + toLinear(b) * t)));
+                    return int(std::lround(fromLinear(linear8(a) * (1 - t) + linear8(b) * t)));
                 };
                 push(p0 + (pos - p0) * t,
                      QColor(mix(p.red(), c.red()), mix(p.green(), c.green()),

@@ -82,7 +82,8 @@ format::Matrix gradientMatrix(Vm& vm, Object* m) {
 // beginGradientFill/lineGradientStyle arguments as a fill; nullopt when they make none.
 std::optional<format::FillStyle> gradientFill(NativeCall& c) {
     Vm& vm = c.vm;
-    if (c.args.size() < 5) return std::nullopt;
+    // Flash Player takes five to eight arguments; any other count makes no gradient.
+    if (c.args.size() < 5 || c.args.size() > 8) return std::nullopt;
     const std::string type = vm.toString(c.args[0]);
     Object* colors = c.args[1].asObject();
     Object* alphas = c.args[2].asObject();
@@ -97,7 +98,10 @@ std::optional<format::FillStyle> gradientFill(NativeCall& c) {
     for (size_t i = 0; i < std::min(cs.size(), kMaxGradientStops); ++i) {
         format::GradientRecord r;
         r.color = colorOf(vm, cs[i], as[i]);
-        r.ratio = uint8_t(clampNum(vm.toNumber(rs[i]), 0, 255));
+        // Ratios are whole numbers (fractions cut off, NaN is 0); outside 0..255 none is made.
+        const double ratio = std::trunc(vm.toNumber(rs[i]));
+        if (ratio < 0 || ratio > 255) return std::nullopt;
+        r.ratio = std::isnan(ratio) ? 0 : uint8_t(ratio);
         f.gradient.records.push_back(r);
     }
     const std::string spread = vm.toString(c.args[5]);
@@ -159,6 +163,7 @@ Value lineStyle(NativeCall& c) {
 }
 
 Value lineGradientStyle(NativeCall& c) {
+    if (c.args.empty()) return Value(); // changes nothing
     Op op{K::LineFill};
     op.fill = gradientFill(c);
     return draw(c, op);
