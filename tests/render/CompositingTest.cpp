@@ -6,6 +6,7 @@
 
 #include "RenderFixtures.h"
 #include "engine/render/Compositing.h"
+#include "engine/render/BoxBlur.h"
 #include "engine/render/Filters.h"
 
 using namespace yx::render;
@@ -118,24 +119,56 @@ TEST(Filters, BlurSpreadsAndKeepsCoverage) {
     EXPECT_NEAR(total, 100 * 255, 100 * 255 / 20);
 }
 
-TEST(Filters, BlurIsABoxOfTheGivenWidthWithPartialEnds) {
-    // A one-pixel vertical line: blur 2 covers the pixel and half of each neighbour.
-    QImage img = blank(9, 3);
+TEST(Filters, BoxWidthsFromTheBlurAndTheStageZoom) {
+    struct Case {
+        double blur, scale;
+        int m;         // whole pixels each side of the centre (-1: no blur)
+        bool partial;  // the two pixels beyond weigh part
+    };
+    const Case cases[] = {
+        {1, 1, -1, false}, {1, 3, -1, false}, // 1 or less: no blur at any zoom
+        {2, 1, 0, true},                      // 1/4, 1/2, 1/4
+        {3, 1, 1, false},  {2, 2, 1, false},  // a box of 3 whole pixels
+        {5, 1, 2, false},  {30, 1, 14, true}, {20, 1, 9, true}, {4, 2, 3, false},
+    };
+    for (const Case& c : cases) {
+        const Box b = boxFor(c.blur, c.scale);
+        EXPECT_EQ(b.m, c.m) << c.blur << " at " << c.scale;
+        EXPECT_EQ(b.edge > 0, c.partial) << c.blur << " at " << c.scale;
+    }
+    const BlurBoxes b = blurBoxes(30, 3, 3, 1);
+    EXPECT_EQ(b.reachX(), 45);
+    EXPECT_EQ(b.reachY(), 3);
+    EXPECT_TRUE(blurBoxes(30, 30, 0, 1).none()); // quality 0 blurs nothing
+}
+
+// The alpha along the middle row of a one-pixel vertical line at x = 8 in a 17x3 layer,
+// blurred horizontally.
+std::vector<int> impulse(double blurX, int quality, double scale = 1) {
+    QImage img = blank(17, 3);
     for (int y = 0; y < 3; ++y)
-        img.setPixel(4, y, qRgb(0, 0, 0));
-    applyFilters(img, {BlurFilter{2, 0, 1}}, 1);
-    EXPECT_NEAR(px(img, 3, 1).alpha(), 64, 1);
-    EXPECT_NEAR(px(img, 4, 1).alpha(), 128, 1);
-    EXPECT_NEAR(px(img, 5, 1).alpha(), 64, 1);
-    EXPECT_EQ(px(img, 2, 1).alpha(), 0);
-    // The stage zoom scales the blur: 2 at scale 2.5 is a box of 5 whole pixels.
-    QImage scaled = blank(9, 3);
-    for (int y = 0; y < 3; ++y)
-        scaled.setPixel(4, y, qRgb(0, 0, 0));
-    applyFilters(scaled, {BlurFilter{2, 0, 1}}, 2.5);
-    for (int x = 2; x <= 6; ++x)
-        EXPECT_NEAR(px(scaled, x, 1).alpha(), 51, 1) << x;
-    EXPECT_EQ(px(scaled, 1, 1).alpha(), 0);
+        img.setPixel(8, y, qRgb(0, 0, 0));
+    applyFilters(img, {BlurFilter{blurX, 0, uint8_t(quality)}}, scale);
+    std::vector<int> row;
+    for (int x = 0; x < 17; ++x)
+        row.push_back(px(img, x, 1).alpha());
+    return row;
+}
+
+TEST(Filters, BlurIsABoxTruncatedEachPass) {
+    using Row = std::vector<int>;
+    // Blur 3: a box of 3 whole pixels, 255 / 3 each; blur 5 a box of 5.
+    EXPECT_EQ(impulse(3, 1), (Row{0, 0, 0, 0, 0, 0, 0, 85, 85, 85, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(impulse(5, 1), (Row{0, 0, 0, 0, 0, 0, 51, 51, 51, 51, 51, 0, 0, 0, 0, 0, 0}));
+    // Blur 2: the pixel and half of each neighbour, over a width of 2.
+    EXPECT_EQ(impulse(2, 1), (Row{0, 0, 0, 0, 0, 0, 0, 63, 127, 63, 0, 0, 0, 0, 0, 0, 0}));
+    // Blur 4: three whole pixels of 1/4 and half weights beyond them.
+    EXPECT_EQ(impulse(4, 1), (Row{0, 0, 0, 0, 0, 0, 31, 63, 63, 63, 31, 0, 0, 0, 0, 0, 0}));
+    // Two passes: the second box averages the truncated first (51 * k / 5, rounded down).
+    EXPECT_EQ(impulse(5, 2), (Row{0, 0, 0, 0, 10, 20, 30, 40, 51, 40, 30, 20, 10, 0, 0, 0, 0}));
+    // A zoom of 2 stretches blur 2 to a box of 3; blur 1 stays none.
+    EXPECT_EQ(impulse(2, 1, 2), impulse(3, 1));
+    EXPECT_EQ(impulse(1, 1, 2)[8], 255);
 }
 
 TEST(Filters, BlurOfOneOrLessDoesNothing) {

@@ -1,5 +1,6 @@
 #include "engine/render/Filters.h"
 
+#include "engine/render/BoxBlur.h"
 #include "engine/render/Compositing.h"
 
 #include <algorithm>
@@ -14,93 +15,33 @@ namespace yx::render {
 
 namespace {
 
-// Working memory for planes, kept per thread: a layer's planes are megabytes, and taking
-// fresh pages from the system for each frame costs more than the filter itself.
-struct FloatBuffer {
-    std::unique_ptr<float[]> data;
-    size_t capacity = 0;
-};
-
-std::vector<FloatBuffer>& bufferPool() {
-    static thread_local std::vector<FloatBuffer> pool;
-    return pool;
-}
-
-// The smallest kept buffer that fits, so a small plane does not take the one a large plane
-// will want next.
-FloatBuffer takeBuffer(size_t n) {
-    auto& pool = bufferPool();
-    auto best = pool.end();
-    for (auto it = pool.begin(); it != pool.end(); ++it)
-        if (it->capacity >= n && (best == pool.end() || it->capacity < best->capacity))
-            best = it;
-    if (best != pool.end()) {
-        FloatBuffer b = std::move(*best);
-        pool.erase(best);
-        return b;
-    }
-    FloatBuffer b;
-    b.data = std::make_unique_for_overwrite<float[]>(n);
-    b.capacity = n;
-    return b;
-}
-
-// A full pool gives up its smallest buffer for a larger one: small buffers are cheap to make
-// again, large ones are what a frame's worst filters wait for.
-void giveBuffer(FloatBuffer&& b) {
-    constexpr size_t kKeep = 6;
-    constexpr size_t kMaxFloats = size_t(16) << 20; // 64 MB: larger planes are not kept
-    if (b.capacity > kMaxFloats)
-        return;
-    auto& pool = bufferPool();
-    if (pool.size() < kKeep) {
-        pool.push_back(std::move(b));
-        return;
-    }
-    auto smallest = std::min_element(pool.begin(), pool.end(), [](const auto& x, const auto& y) {
-        return x.capacity < y.capacity;
-    });
-    if (smallest->capacity < b.capacity)
-        *smallest = std::move(b);
-}
-
-// Interleaved float channels: one (coverage 0..1, for glows and bevels) or four
-// (premultiplied ARGB 0..255, for blurs). Contents start undefined unless `zero`.
+// An 8-bit coverage plane (0..255), kept per thread between uses: a layer's planes are
+// megabytes, and taking fresh pages from the system for each frame costs more than the filter.
 struct Plane {
-    int w = 0, h = 0, ch = 1;
-    FloatBuffer buf;
-    Plane(int w_, int h_, int ch_ = 1, bool zero = false)
-        : w(w_), h(h_), ch(ch_), buf(takeBuffer(size())) {
-        if (zero)
-            std::fill(data(), data() + size(), 0.f);
-    }
+    int w = 0, h = 0;
+    std::vector<uint8_t> buf;
+    Plane(int w_, int h_) : w(w_), h(h_), buf(take()) { buf.assign(size_t(w) * size_t(h), 0); }
     Plane(Plane&&) = default;
-    Plane& operator=(Plane&& o) noexcept { // the buffer it held goes back to the pool
-        std::swap(w, o.w);
-        std::swap(h, o.h);
-        std::swap(ch, o.ch);
-        std::swap(buf, o.buf);
-        return *this;
-    }
+    Plane& operator=(Plane&&) = default;
     ~Plane() {
-        if (buf.data)
-            giveBuffer(std::move(buf));
+        if (buf.capacity() && pool().size() < 6)
+            pool().push_back(std::move(buf));
     }
-    Plane clone() const {
-        Plane c(w, h, ch);
-        std::copy(data(), data() + size(), c.data());
-        return c;
+    uint8_t* row(int y) { return buf.data() + size_t(y) * size_t(w); }
+    const uint8_t* row(int y) const { return buf.data() + size_t(y) * size_t(w); }
+
+private:
+    static std::vector<std::vector<uint8_t>>& pool() {
+        static thread_local std::vector<std::vector<uint8_t>> p;
+        return p;
     }
-    size_t size() const { return size_t(w) * size_t(h) * size_t(ch); }
-    float* data() { return buf.data.get(); }
-    const float* data() const { return buf.data.get(); }
-    float* row(int y) { return data() + size_t(y) * size_t(w) * size_t(ch); }
-    const float* row(int y) const { return data() + size_t(y) * size_t(w) * size_t(ch); }
-    float& at(int x, int y) { return data()[size_t(y) * size_t(w) + size_t(x)]; }
-    float get(int x, int y) const {
-        if (x < 0 || y < 0 || x >= w || y >= h)
-            return 0.f;
-        return data()[size_t(y) * size_t(w) + size_t(x)];
+    static std::vector<uint8_t> take() {
+        auto& p = pool();
+        if (p.empty())
+            return {};
+        std::vector<uint8_t> b = std::move(p.back());
+        p.pop_back();
+        return b;
     }
 };
 
@@ -109,169 +50,23 @@ Plane alphaOf(const QImage& img) {
     Plane p(w, h);
     for (int y = 0; y < h; ++y) {
         const auto* px = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-        float* out = p.row(y);
+        uint8_t* out = p.row(y);
         for (int x = 0; x < w; ++x)
-            out[x] = float(px[x] >> 24) * (1.f / 255.f);
+            out[x] = uint8_t(px[x] >> 24);
     }
     return p;
 }
 
-// A box of `blur` pixels centred on each pixel: whole pixels inside it weigh 1/blur, the two
-// pixels it reaches into weigh the part they overlap. A blur of 1 or less changes nothing.
-struct Box {
-    int m = -1;               // whole pixels each side of the centre (-1: no blur)
-    float whole = 1, edge = 0; // weights of whole pixels and of the two partial ones
-    int reach() const { return m < 0 ? 0 : (edge > 0 ? m + 1 : m); }
-};
+void blurPlane(Plane& p, const BlurBoxes& boxes) { boxBlur(p.buf.data(), p.w, p.h, p.w, 1, boxes); }
 
-// Flash takes blurs up to 255 pixels; with the stage zoom more than this would only make
-// layers of gigabytes.
-constexpr double kMaxBlurPx = 1024;
-
-Box boxFor(double blur, double scale) {
-    const double w = std::min(blur * scale, kMaxBlurPx);
-    Box b;
-    if (!(w > 1.0))
-        return b;
-    const double r = w / 2;
-    b.m = int(std::floor(r - 0.5));
-    b.whole = float(1 / w);
-    b.edge = float((r - (b.m + 0.5)) / w);
-    return b;
-}
-
-// One horizontal box pass over every row, with running sums per channel. The row is copied
-// between zero pads so the window never leaves it.
-template <int CH> void boxRows(Plane& p, const Box& box) {
-    const int w = p.w, m = box.m, pad = m + 2;
-    std::vector<float> src(size_t(w + 2 * pad) * CH, 0.f);
-    for (int y = 0; y < p.h; ++y) {
-        float* row = p.row(y);
-        std::copy(row, row + size_t(w) * CH, src.begin() + pad * CH);
-        const float* s = src.data() + pad * CH; // s[x * CH + c], valid for -pad <= x < w + pad
-        float sum[CH] = {};
-        for (int i = -m; i <= m; ++i)
-            for (int c = 0; c < CH; ++c)
-                sum[c] += s[i * CH + c];
-        for (int x = 0; x < w; ++x) {
-            const float* outer0 = s + (x - m - 1) * CH;
-            const float* outer1 = s + (x + m + 1) * CH;
-            const float* leaving = s + (x - m) * CH;
-            for (int c = 0; c < CH; ++c) {
-                row[x * CH + c] = sum[c] * box.whole + (outer0[c] + outer1[c]) * box.edge;
-                sum[c] += outer1[c] - leaving[c];
-            }
-        }
-    }
-}
-
-// One vertical box pass: a window of rows slides down, summing whole rows at a time so the
-// memory is read in order.
-void boxColumns(Plane& p, const Box& box) {
-    const int h = p.h, m = box.m;
-    const size_t n = size_t(p.w) * size_t(p.ch);
-    Plane out(p.w, p.h, p.ch);
-    std::vector<float> sum(n, 0.f);
-    auto add = [&](int y, float k) {
-        if (y < 0 || y >= h)
-            return;
-        const float* r = p.row(y);
-        for (size_t i = 0; i < n; ++i)
-            sum[i] += k * r[i];
-    };
-    for (int i = -m; i <= m; ++i)
-        add(i, 1);
-    // One sweep per row: the output, then the window moves on (the same sums in the same
-    // order as adding and removing whole rows one after the other).
-    const float whole = box.whole, edge = box.edge;
-    for (int y = 0; y < h; ++y) {
-        float* o = out.row(y);
-        const float* above = edge > 0 && y - m - 1 >= 0 ? p.row(y - m - 1) : nullptr;
-        const float* below = edge > 0 && y + m + 1 < h ? p.row(y + m + 1) : nullptr;
-        const float* entering = y + m + 1 < h ? p.row(y + m + 1) : nullptr;
-        const float* leaving = y - m >= 0 && y - m < h ? p.row(y - m) : nullptr;
-        float* sm = sum.data();
-        if (above && below && entering && leaving) {
-            for (size_t i = 0; i < n; ++i) {
-                float v = sm[i] * whole;
-                v += above[i] * edge;
-                v += below[i] * edge;
-                o[i] = v;
-                sm[i] = (sm[i] + entering[i]) - leaving[i];
-            }
-            continue;
-        }
-        if (edge <= 0 && entering && leaving) {
-            for (size_t i = 0; i < n; ++i) {
-                o[i] = sm[i] * whole;
-                sm[i] = (sm[i] + entering[i]) - leaving[i];
-            }
-            continue;
-        }
-        for (size_t i = 0; i < n; ++i)
-            o[i] = sm[i] * whole;
-        if (above)
-            for (size_t i = 0; i < n; ++i)
-                o[i] += above[i] * edge;
-        if (below)
-            for (size_t i = 0; i < n; ++i)
-                o[i] += below[i] * edge;
-        if (entering)
-            for (size_t i = 0; i < n; ++i)
-                sm[i] += entering[i];
-        if (leaving)
-            for (size_t i = 0; i < n; ++i)
-                sm[i] -= leaving[i];
-    }
-    std::swap(p.buf, out.buf);
-}
-
-void blurPlane(Plane& p, const Box& bx, const Box& by, int passes) {
-    for (int pass = 0; pass < passes; ++pass) {
-        if (bx.m >= 0) {
-            if (p.ch == 4)
-                boxRows<4>(p, bx);
-            else
-                boxRows<1>(p, bx);
-        }
-        if (by.m >= 0)
-            boxColumns(p, by);
-    }
-}
-
-void blurImage(QImage& img, const Box& bx, const Box& by, int passes) {
-    if (bx.m < 0 && by.m < 0)
-        return;
-    const int w = img.width(), h = img.height();
-    Plane p(w, h, 4);
-    for (int y = 0; y < h; ++y) {
-        const auto* px = reinterpret_cast<const uint8_t*>(img.constScanLine(y));
-        float* r = p.row(y);
-        for (int i = 0; i < w * 4; ++i)
-            r[i] = px[i];
-    }
-    blurPlane(p, bx, by, passes);
-    for (int y = 0; y < h; ++y) {
-        auto* px = reinterpret_cast<uint8_t*>(img.scanLine(y));
-        const float* r = p.row(y);
-        for (int i = 0; i < w * 4; ++i)
-            px[i] = uint8_t(std::min(255.f, std::max(0.f, r[i] + 0.5f)));
-        // Rounding may leave a colour above its alpha (bytes are B, G, R, A in memory).
-        auto* q = reinterpret_cast<uint32_t*>(px);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t v = q[x], a = v >> 24;
-            if ((v >> 16 & 0xFF) > a || (v >> 8 & 0xFF) > a || (v & 0xFF) > a)
-                q[x] = a << 24 | std::min(a, v >> 16 & 0xFF) << 16 |
-                       std::min(a, v >> 8 & 0xFF) << 8 | std::min(a, v & 0xFF);
-        }
-    }
-}
-
+// The plane moved by (dx, dy); what comes in from beyond its edges is 0.
 Plane shifted(const Plane& p, int dx, int dy) {
     Plane out(p.w, p.h);
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x)
-            out.at(x, y) = p.get(x - dx, y - dy);
+    const int x0 = std::max(0, dx), x1 = std::min(p.w, p.w + dx);
+    if (x0 >= x1)
+        return out;
+    for (int y = std::max(0, dy); y < std::min(p.h, p.h + dy); ++y)
+        std::memcpy(out.row(y) + x0, p.row(y - dy) + (x0 - dx), size_t(x1 - x0));
     return out;
 }
 
@@ -315,28 +110,44 @@ inline uint32_t byteMul(uint32_t x, uint32_t a) {
 
 inline uint32_t over(uint32_t src, uint32_t dst) { return src + byteMul(dst, 255 - (src >> 24)); }
 
-// A 0..1 value as an index into a 256-entry table.
-inline int level(float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
-
-// Looks up an effect's colour for a coverage 0..1: a single colour is indexed by its final
+// Looks up an effect's colour for a coverage 0..255: a single colour is indexed by its final
 // alpha (so it is rounded once), a gradient by position.
 struct RampTable {
     std::array<uint32_t, 256> t{};
-    float scale = 1; // coverage to index
+    std::array<uint8_t, 256> index{}; // coverage to entry
     RampTable(const Ramp& ramp, bool gradient) {
+        for (int i = 0; i < 256; ++i)
+            index[size_t(i)] = uint8_t(i);
         if (gradient) {
             for (int i = 1; i < 256; ++i)
                 t[size_t(i)] = ramp.at(i / 255.0, 1.f);
             return;
         }
         const format::RGBA c = ramp.colors.empty() ? format::RGBA{} : ramp.colors.front();
-        scale = c.a / 255.f;
+        for (int i = 0; i < 256; ++i)
+            index[size_t(i)] = uint8_t((i * c.a + 127) / 255);
         for (int a = 0; a < 256; ++a)
             t[size_t(a)] = uint32_t(a) << 24 | uint32_t(c.r * a / 255) << 16 |
                            uint32_t(c.g * a / 255) << 8 | uint32_t(c.b * a / 255);
     }
-    uint32_t operator[](float coverage) const { return t[size_t(level(coverage * scale))]; }
+    uint32_t operator[](int coverage) const { return t[index[size_t(coverage)]]; }
 };
+
+// Coverage times the filter's strength, as a 256-entry table.
+struct StrengthTable {
+    std::array<uint8_t, 256> t{};
+    explicit StrengthTable(double strength) {
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = uint8_t(std::clamp(std::lround(i * strength), 0L, 255L));
+    }
+    int operator[](int v) const { return t[size_t(v)]; }
+};
+
+// x * y / 255 rounded, for bytes.
+inline int mul255(int x, int y) {
+    const int t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
 
 // The offset of a shadow or bevel in device pixels, kept within reason for absurd distances.
 QPoint offsetFor(double angle, double distance, double scale, bool roundUp = false) {
@@ -357,76 +168,75 @@ struct EffectParams {
 // gradient, offset, under or inside the object.
 void applyGlow(QImage& img, const EffectParams& e, const Ramp& ramp, double scale,
                bool gradient) {
-    // Inner effects take the blurred hole around the object: 1 - blur(alpha), which treats
+    // Inner effects take the blurred hole around the object: 255 - blur(alpha), which treats
     // everything beyond the layer as hole too.
+    const Plane src = alphaOf(img);
     Plane a = alphaOf(img);
-    Plane src = a.clone();
-    blurPlane(a, boxFor(e.blurX, scale), boxFor(e.blurY, scale), std::max(1, e.passes));
+    blurPlane(a, blurBoxes(e.blurX, e.blurY, e.passes, scale));
     const QPoint offset = offsetFor(e.angle, e.distance, scale);
     const int dx = offset.x(), dy = offset.y();
     if (dx || dy)
         a = shifted(a, dx, dy);
     const RampTable table(ramp, gradient);
-    const float strength = float(e.strength);
+    const StrengthTable strength(e.strength);
     const int w = img.width(), h = img.height();
     // The choice of effect is made once per row, so each pixel loop is a plain one.
     auto rows = [&](auto pixel) {
         for (int y = 0; y < h; ++y) {
             auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
-            const float* ar = a.row(y);
-            const float* sr = src.row(y);
+            const uint8_t* ar = a.row(y);
+            const uint8_t* sr = src.row(y);
             for (int x = 0; x < w; ++x)
                 px[x] = pixel(ar[x], sr[x], px[x]);
         }
     };
     if (e.inner) { // inside: the effect sits on the object, clipped to it
-        auto effect = [&](float av, float sv) {
-            return table[std::min((1.f - av) * strength, 1.f) * sv];
-        };
+        auto effect = [&](int av, int sv) { return table[mul255(strength[255 - av], sv)]; };
         if (e.knockout || !e.compositeSource)
-            rows([&](float av, float sv, uint32_t) { return effect(av, sv); });
+            rows([&](int av, int sv, uint32_t) { return effect(av, sv); });
         else
-            rows([&](float av, float sv, uint32_t object) { return over(effect(av, sv), object); });
+            rows([&](int av, int sv, uint32_t object) { return over(effect(av, sv), object); });
     } else if (e.knockout) {
-        rows([&](float av, float, uint32_t object) {
-            return byteMul(table[av * strength], 255 - (object >> 24));
+        rows([&](int av, int, uint32_t object) {
+            return byteMul(table[strength[av]], 255 - (object >> 24));
         });
     } else if (e.compositeSource) {
-        rows([&](float av, float, uint32_t object) { return over(object, table[av * strength]); });
+        rows([&](int av, int, uint32_t object) { return over(object, table[strength[av]]); });
     } else { // without the source, the whole glow shows, under where the object was too
-        rows([&](float av, float, uint32_t) { return table[av * strength]; });
+        rows([&](int av, int, uint32_t) { return table[strength[av]]; });
     }
 }
 
 // Bevel: light from `angle` brightens the edges facing it and darkens the opposite ones.
 void applyBevel(QImage& img, const EffectParams& e, const Ramp& highlight, const Ramp& shadow,
                 const Ramp* gradient, double scale) {
+    const Plane src = alphaOf(img);
     Plane a = alphaOf(img);
-    const Plane src = a.clone();
-    blurPlane(a, boxFor(e.blurX, scale), boxFor(e.blurY, scale), std::max(1, e.passes));
+    blurPlane(a, blurBoxes(e.blurX, e.blurY, e.passes, scale));
     const QPoint offset = offsetFor(e.angle, e.distance, scale);
     const int dx = offset.x(), dy = offset.y();
     const Plane lit = shifted(a, dx, dy), dark = shifted(a, -dx, -dy);
     const RampTable hlTable(highlight, false), shTable(shadow, false);
-    std::array<uint32_t, 511> gradTable{}; // by (highlight - shadow) level + 255
+    std::array<uint32_t, 511> gradTable{}; // by (highlight - shadow) + 255
     if (gradient)
         for (int i = 0; i < 511; ++i)
             gradTable[size_t(i)] = i == 255 ? 0u : gradient->at(i / 510.0, 1.f);
-    const float strength = float(e.strength);
+    const StrengthTable strength(e.strength);
     const int w = img.width(), h = img.height();
     for (int y = 0; y < h; ++y) {
         auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        const float* sr = src.row(y);
-        const float* lr = lit.row(y);
-        const float* dr = dark.row(y);
+        const uint8_t* sr = src.row(y);
+        const uint8_t* lr = lit.row(y);
+        const uint8_t* dr = dark.row(y);
         for (int x = 0; x < w; ++x) {
-            const float diff = (dr[x] - lr[x]) * strength;
-            const float s = sr[x];
+            const int diff = dr[x] - lr[x];
+            const int s = sr[x];
             // Inner bevels stay inside the object, outer ones outside, full ones both.
-            const float mask = e.onTop ? 1.f : e.inner ? s : 1.f - s;
-            const float hl = std::max(0.f, diff * mask), sh = std::max(0.f, -diff * mask);
-            const uint32_t effect = gradient ? gradTable[size_t(level(hl) - level(sh) + 255)]
-                                             : over(hlTable[hl], shTable[sh]);
+            const int mask = e.onTop ? 255 : e.inner ? s : 255 - s;
+            const int hl = diff > 0 ? mul255(strength[diff], mask) : 0;
+            const int sh = diff < 0 ? mul255(strength[-diff], mask) : 0;
+            const uint32_t effect =
+                gradient ? gradTable[size_t(hl - sh + 255)] : over(hlTable[hl], shTable[sh]);
             const uint32_t object = px[x];
             if (e.knockout) // the effect alone, already limited to its side of the edge
                 px[x] = effect;
@@ -538,8 +348,8 @@ struct Margins {
                    bool inner) const {
         if (inner && !working)
             return {};
-        const int rx = boxFor(bx, scale).reach() * std::max(1, passes);
-        const int ry = boxFor(by, scale).reach() * std::max(1, passes);
+        const BlurBoxes boxes = blurBoxes(bx, by, passes, scale);
+        const int rx = boxes.reachX(), ry = boxes.reachY();
         const QPoint offset = offsetFor(angle, distance, scale, true);
         const int dx = offset.x(), dy = offset.y();
         if (working) // blurred values reach rx, ry around the object, read from d away
@@ -555,8 +365,8 @@ struct Apply {
     double scale;
     static Ramp solid(const format::RGBA& c) { return Ramp{{c}, {0}}; }
     void operator()(const format::BlurFilter& f) const {
-        blurImage(img, boxFor(f.blurX, scale), boxFor(f.blurY, scale),
-                  std::max<int>(1, f.passes));
+        boxBlur(img.bits(), img.width(), img.height(), int(img.bytesPerLine()), 4,
+                blurBoxes(f.blurX, f.blurY, f.passes, scale));
     }
     void operator()(const format::DropShadowFilter& f) const {
         applyGlow(img,
