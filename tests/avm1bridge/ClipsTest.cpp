@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "Assembler.h"
@@ -336,6 +337,52 @@ TEST(Clips, DefaultsOfTheFlash8Properties) {
     Stage s(clipMovie(a));
     s.frames(1);
     EXPECT_EQ(s.traces, (Lines{"normal", "false", "true", "true", "0"}));
+}
+
+// mc.<prop> = value, the value already on the stack below.
+Asm& setClipProp(Asm& a, const char* prop, const std::function<void(Asm&)>& value) {
+    a.push("mc").op(Op::GetVariable).push(prop);
+    value(a);
+    return a.op(Op::SetMember);
+}
+
+TEST(Clips, ScrollRectReadsAsANewRectangleOrUndefined) {
+    Asm a;
+    traceVar(a, "mc.scrollRect");
+    setClipProp(a, "scrollRect", [](Asm& a) {
+        a.push({40, 30, 2, 1, 4, "flash"}).op(Op::GetVariable).push("geom").op(Op::GetMember);
+        a.push("Rectangle").op(Op::NewMethod);
+    });
+    traceVar(a, "mc.scrollRect");
+    // Each read is a copy: changing it leaves the clip's rectangle as it was.
+    a.push("mc").op(Op::GetVariable).push("scrollRect").op(Op::GetMember).push({"x", 99});
+    a.op(Op::SetMember);
+    a.push("mc.scrollRect").op(Op::GetVariable).push("mc.scrollRect").op(Op::GetVariable);
+    a.op(Op::StrictEquals).op(Op::Trace);
+    traceVar(a, "mc.scrollRect.x");
+    // Any object with the four fields will do; null removes the rectangle.
+    setClipProp(a, "scrollRect", [](Asm& a) {
+        a.push({"x", 5, "y", 6, "width", 7.5, "height", 8, 4}).op(Op::InitObject);
+    });
+    traceVar(a, "mc.scrollRect");
+    setClipProp(a, "scrollRect", [](Asm& a) { a.push(Null{}); });
+    traceVar(a, "mc.scrollRect");
+    Stage s(clipMovie(a));
+    s.frames(1);
+    EXPECT_EQ(s.traces, (Lines{"undefined", "(x=1, y=2, w=30, h=40)", "false", "1",
+                               "(x=5, y=6, w=7.5, h=8)", "undefined"}));
+}
+
+TEST(Clips, OpaqueBackgroundIsAColourOrUndefined) {
+    Asm a;
+    traceVar(a, "mc.opaqueBackground");
+    setClipProp(a, "opaqueBackground", [](Asm& a) { a.push(0xFF8000); });
+    traceVar(a, "mc.opaqueBackground");
+    setClipProp(a, "opaqueBackground", [](Asm& a) { a.push(Undef{}); });
+    traceVar(a, "mc.opaqueBackground");
+    Stage s(clipMovie(a));
+    s.frames(1);
+    EXPECT_EQ(s.traces, (Lines{"undefined", "16744448", "undefined"}));
 }
 
 // ---- depths, points, removed clips ----
