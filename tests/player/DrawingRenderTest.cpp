@@ -1,0 +1,106 @@
+// What a clip's drawing looks like on the stage: below the clip's children, fills and lines
+// in drawing order, an open fill shown closed, and a drawn clip as a script mask.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "Fixtures.h"
+#include "engine/player/Drawing.h"
+#include "engine/render/StageRenderer.h"
+
+namespace yx::player::testing {
+namespace {
+
+QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+// A 200x200 white stage with library shape 1 (a green square at 50..100) unplaced.
+struct DrawStage {
+    Player p;
+    DrawStage() {
+        p.load(movie({rectShape(1, 50, 50, 50, 50, {0, 255, 0})}, {{}}));
+        p.advanceFrame();
+    }
+    MovieClip& clip(const char* name, int depth) {
+        return *p.root()->createEmptyClip(name, kScriptDepthBase + depth);
+    }
+    QImage render() {
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        yx::render::renderStage(p, painter, image.rect(), Qt::black);
+        return image;
+    }
+};
+
+format::FillStyle solid(uint8_t r, uint8_t g, uint8_t b) {
+    format::FillStyle f;
+    f.color = {r, g, b, 255};
+    return f;
+}
+
+// A closed square of `size` pixels at (x, y), in twips.
+void square(Drawing& d, double x, double y, double size) {
+    d.moveTo({x * 20, y * 20});
+    d.lineTo({(x + size) * 20, y * 20});
+    d.lineTo({(x + size) * 20, (y + size) * 20});
+    d.lineTo({x * 20, (y + size) * 20});
+    d.lineTo({x * 20, y * 20});
+}
+
+TEST(DrawingRender, TheDrawingLiesBelowTheClipsChildren) {
+    DrawStage s;
+    MovieClip& a = s.clip("a", 1);
+    Drawing& d = a.editDrawing();
+    d.beginFill(solid(255, 0, 0));
+    square(d, 0, 0, 100);
+    d.endFill();
+    a.changed();
+    ASSERT_NE(a.attachCharacter(*s.p.library().get(1), "child", 1), nullptr);
+    QImage img = s.render();
+    EXPECT_EQ(at(img, 25, 25), 0xFF0000u);
+    EXPECT_EQ(at(img, 75, 75), 0x00FF00u) << "the child covers the drawing";
+    EXPECT_EQ(at(img, 150, 150), 0xFFFFFFu);
+}
+
+TEST(DrawingRender, FillsAndLinesShowInDrawingOrderAndAnOpenFillShowsClosed) {
+    DrawStage s;
+    MovieClip& a = s.clip("a", 1);
+    Drawing& d = a.editDrawing();
+    d.beginFill(solid(255, 0, 0));
+    square(d, 0, 0, 100);
+    d.beginFill(solid(0, 0, 255)); // over the red one
+    square(d, 50, 50, 100);
+    d.beginFill(solid(0, 255, 0)); // a triangle left open: its third side is implied
+    d.moveTo({0, 150 * 20});
+    d.lineTo({40 * 20, 150 * 20});
+    d.lineTo({0, 190 * 20});
+    a.changed();
+    QImage img = s.render();
+    EXPECT_EQ(at(img, 25, 25), 0xFF0000u);
+    EXPECT_EQ(at(img, 75, 75), 0x0000FFu) << "the later fill on top";
+    EXPECT_EQ(at(img, 5, 155), 0x00FF00u);
+    EXPECT_EQ(at(img, 35, 185), 0xFFFFFFu) << "outside the closing side";
+}
+
+TEST(DrawingRender, ADrawnClipMasksByScriptAndIsNotDrawnItself) {
+    DrawStage s;
+    MovieClip& content = s.clip("content", 1);
+    content.editDrawing().beginFill(solid(0, 0, 255));
+    square(content.editDrawing(), 0, 0, 200);
+    content.changed();
+    MovieClip& mask = s.clip("mask", 2);
+    mask.editDrawing().beginFill(solid(255, 0, 0));
+    square(mask.editDrawing(), 0, 0, 50);
+    mask.changed();
+    content.setMaskObject(&mask);
+    QImage img = s.render();
+    EXPECT_EQ(at(img, 25, 25), 0x0000FFu) << "content inside the mask, the mask itself unseen";
+    EXPECT_EQ(at(img, 100, 100), 0xFFFFFFu) << "content outside the mask is cut away";
+    content.setMaskObject(nullptr);
+    img = s.render();
+    EXPECT_EQ(at(img, 25, 25), 0xFF0000u) << "an unused mask is drawn again";
+    EXPECT_EQ(at(img, 100, 100), 0x0000FFu);
+}
+
+} // namespace
+} // namespace yx::player::testing
