@@ -211,7 +211,7 @@ DefineFont sampleFont(uint8_t version) {
     l.ascent = 800;
     l.descent = 200;
     l.leading = -10;
-    l.advances = {450, 250, 450};
+    l.advances = {450, 250, 33000}; // unsigned
     l.bounds = {{0, 400, -500, 0}, {}, {0, 400, -500, 0}};
     l.kerning = {{'A', 0x4E2D, -30}};
     f.layout = l;

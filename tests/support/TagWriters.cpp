@@ -117,7 +117,7 @@ void writeFont(BitWriter& w, const DefineFont& f) {
     w.u16(l.ascent);
     w.u16(l.descent);
     w.s16(l.leading);
-    for (int16_t a : l.advances) w.s16(a);
+    for (uint16_t a : l.advances) w.u16(a);
     for (const Rect& b : l.bounds) writeRect(w, b);
     w.u16(uint16_t(l.kerning.size()));
     for (const auto& k : l.kerning) {

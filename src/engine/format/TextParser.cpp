@@ -90,7 +90,7 @@ DefineFont readFont23(BitReader& r, uint8_t version) {
     l.ascent = r.u16();
     l.descent = r.u16();
     l.leading = r.s16();
-    for (uint16_t i = 0; i < count && !r.failed(); ++i) l.advances.push_back(r.s16());
+    for (uint16_t i = 0; i < count && !r.failed(); ++i) l.advances.push_back(r.u16());
     for (uint16_t i = 0; i < count && !r.failed(); ++i) l.bounds.push_back(readRect(r));
     // Some writers end the layout before the kerning table; that is not an error.
     if (r.remaining() >= 2) {

@@ -21,7 +21,7 @@ struct KerningRecord {
 struct FontLayout {
     uint16_t ascent = 0, descent = 0;
     int16_t leading = 0;
-    std::vector<int16_t> advances; // one per glyph
+    std::vector<uint16_t> advances; // one per glyph; Flash Player reads them unsigned
     std::vector<Rect> bounds;      // one per glyph
     std::vector<KerningRecord> kerning;
     bool operator==(const FontLayout&) const = default;

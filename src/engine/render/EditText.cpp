@@ -54,7 +54,8 @@ public:
         const CompiledFont* own =
             field.hasFont && context.fonts ? context.fonts(field.fontId) : nullptr;
         ownFont_ = own;
-        useGlyphs_ = own && own->hasGlyphs() && field.useOutlines;
+        // A field's own font without outlines is a device font whatever the flag says.
+        useGlyphs_ = field.useOutlines && !(own && !own->hasGlyphs());
     }
 
     // The font for a style: the movie's embedded font of that name and style when the field
@@ -221,24 +222,8 @@ void drawEditText(QPainter& painter, const format::DefineEditText& field, const 
 }
 
 void drawEditText(QPainter& painter, const format::DefineEditText& field, const QString& content,
-                  const QTransform& fieldToDevice, const ColorTransform& color,
+                  const QTransform& toDevice, const ColorTransform& color,
                   const RenderContext& context, const FieldLook& look) {
-    const QRectF bounds(QPointF(field.bounds.xMin, field.bounds.yMin),
-                        QPointF(field.bounds.xMax, field.bounds.yMax));
-    FieldLayout layout(field, context);
-    QTransform toDevice = fieldToDevice;
-    if (!layout.usesEmbeddedGlyphs()) {
-        // Device text cannot turn or slant: a field turned or slanted by a hair is drawn
-        // upright, one turned further is not drawn at all.
-        const auto upright = deviceTextTransform(toDevice);
-        if (!upright)
-            return;
-        toDevice = *upright;
-    }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, context.antialias);
-    drawBox(painter, bounds, toDevice, color, look, context.clipLayer);
-
     TextParagraph base;
     base.style.size = field.fontHeight;
     base.style.color = field.hasTextColor ? field.textColor : format::RGBA{0, 0, 0, 255};
@@ -259,6 +244,29 @@ void drawEditText(QPainter& painter, const format::DefineEditText& field, const 
         text = QString(text.size(), '*');
     const auto paragraphs = field.html ? detail::htmlParagraphs(text, base)
                                        : detail::plainParagraphs(text, base);
+    drawEditText(painter, field, paragraphs, toDevice, color, context, look);
+}
+
+void drawEditText(QPainter& painter, const format::DefineEditText& field,
+                  const std::vector<detail::TextParagraph>& paragraphs,
+                  const QTransform& fieldToDevice, const ColorTransform& color,
+                  const RenderContext& context, const FieldLook& look) {
+    const QRectF bounds(QPointF(field.bounds.xMin, field.bounds.yMin),
+                        QPointF(field.bounds.xMax, field.bounds.yMax));
+    FieldLayout layout(field, context);
+    QTransform toDevice = fieldToDevice;
+    if (!layout.usesEmbeddedGlyphs()) {
+        // Device text cannot turn or slant: a field turned or slanted by a hair is drawn
+        // upright, one turned further is not drawn at all.
+        const auto upright = deviceTextTransform(toDevice);
+        if (!upright)
+            return;
+        toDevice = *upright;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, context.antialias);
+    drawBox(painter, bounds, toDevice, color, look, context.clipLayer);
+
     const double width = bounds.width() - 2 * kGutter;
     const auto lines = layout.layout(paragraphs, width);
 

@@ -18,6 +18,10 @@
 
 namespace yx::render {
 
+namespace detail {
+struct TextParagraph;
+}
+
 struct CompiledFont {
     std::vector<QPainterPath> glyphs; // one per glyph, in em units (see emSize)
     std::vector<uint16_t> codes;      // character code per glyph (font or font info)
@@ -75,6 +79,11 @@ void drawEditText(QPainter& painter, const format::DefineEditText& field, const 
                   const QTransform& toDevice, const ColorTransform& color,
                   const RenderContext& context);
 void drawEditText(QPainter& painter, const format::DefineEditText& field, const QString& content,
+                  const QTransform& toDevice, const ColorTransform& color,
+                  const RenderContext& context, const FieldLook& look);
+// The same with the content already in styled paragraphs (the player's text model).
+void drawEditText(QPainter& painter, const format::DefineEditText& field,
+                  const std::vector<detail::TextParagraph>& paragraphs,
                   const QTransform& toDevice, const ColorTransform& color,
                   const RenderContext& context, const FieldLook& look);
 
