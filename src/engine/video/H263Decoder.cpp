@@ -221,9 +221,13 @@ format::Status H263Decoder::decode(std::span<const uint8_t> frame) {
     if (inter && (!haveReference_ || reference_.width != w16 || reference_.height != h16))
         return fail("H.263: inter frame without a matching previous frame");
 
+    const int mbw = w16 / 16, mbh = h16 / 16;
+    // Every macroblock takes at least one bit (a skipped one), an intra one over fifty: a
+    // header claiming a huge picture over a few bytes is refused before anything is allocated.
+    const size_t minBits = size_t(mbw) * mbh * (inter ? 1 : 51);
+    if (b.bitsLeft() < minBits) return fail("H.263: frame too short for its picture size");
     YuvFrame cur;
     cur.allocate(w16, h16, h.width, h.height);
-    const int mbw = w16 / 16, mbh = h16 / 16;
     const int cw = w16 / 2, ch = h16 / 2;
     // One vector per 8x8 luma block, for prediction of the next ones.
     const int bw = mbw * 2;
