@@ -218,6 +218,30 @@ TEST(Filters, GlowOuterAndInner) {
     EXPECT_EQ(px(inner, 5, 20).alpha(), 0);     // nothing outside
 }
 
+TEST(Filters, InnerEffectsKeepTheObjectsAlpha) {
+    // Drawn atop a translucent object: the effect tints it but leaves it as translucent.
+    GlowFilter g;
+    g.color = kGreen;
+    g.blurX = g.blurY = 6;
+    g.strength = 1;
+    g.inner = true;
+    BevelFilter b;
+    b.highlightColor = kWhite;
+    b.shadowColor = kBlack;
+    b.blurX = b.blurY = 4;
+    b.distance = 3;
+    b.angle = 0.785398;
+    b.strength = 1;
+    b.inner = true;
+    for (const Filter& f : {Filter{g}, Filter{b}}) {
+        QImage img = block(QColor(0, 0, 255, 128), 20);
+        applyFilters(img, {f}, 1);
+        EXPECT_NEAR(px(img, 11, 11).alpha(), 128, 1) << f.index();
+        EXPECT_GT(px(img, 11, 11).green(), 60) << f.index();
+        EXPECT_EQ(px(img, 9, 11).alpha(), 0) << f.index();
+    }
+}
+
 TEST(Filters, InnerGlowTreatsBeyondTheLayerAsOutside) {
     // An object filling the layer to its left edge: that edge glows like the right one.
     GlowFilter g;

@@ -157,6 +157,31 @@ QPoint offsetFor(double angle, double distance, double scale, bool roundUp = fal
                    : QPoint(int(std::lround(x)), int(std::lround(y)));
 }
 
+enum class Side { Inside, Outside, Both };
+
+// Puts an effect's colour (premultiplied, not yet limited to its side) together with the
+// object (alpha `s`). Inside effects are drawn atop the object: they take its alpha and
+// cover it by their own, so a translucent object stays as translucent. Outside ones go under
+// the object; knockout and hidden sources keep the effect alone, on its side of the edge.
+inline uint32_t combine(uint32_t effect, uint32_t object, int s, Side side, bool knockout,
+                        bool compositeSource) {
+    switch (side) {
+    case Side::Inside:
+        if (knockout || !compositeSource)
+            return byteMul(effect, uint32_t(s));
+        return byteMul(effect, uint32_t(s)) + byteMul(object, 255 - (effect >> 24));
+    case Side::Outside:
+        if (knockout)
+            return byteMul(effect, 255 - uint32_t(s));
+        return compositeSource ? over(object, effect) : effect;
+    case Side::Both:
+        if (knockout)
+            return effect;
+        return compositeSource ? over(effect, object) : effect;
+    }
+    return object;
+}
+
 struct EffectParams {
     double blurX, blurY;
     int passes;
@@ -194,8 +219,10 @@ void applyGlow(QImage& img, const EffectParams& e, const Ramp& ramp, double scal
         auto effect = [&](int av, int sv) { return table[mul255(strength[255 - av], sv)]; };
         if (e.knockout || !e.compositeSource)
             rows([&](int av, int sv, uint32_t) { return effect(av, sv); });
-        else
-            rows([&](int av, int sv, uint32_t object) { return over(effect(av, sv), object); });
+        else // atop the object, as inner bevels are
+            rows([&](int av, int sv, uint32_t object) {
+                return combine(table[strength[255 - av]], object, sv, Side::Inside, false, true);
+            });
     } else if (e.knockout) {
         rows([&](int av, int, uint32_t object) {
             return byteMul(table[strength[av]], 255 - (object >> 24));
@@ -213,6 +240,8 @@ void applyBevel(QImage& img, const EffectParams& e, const Ramp& highlight, const
     const Plane src = alphaOf(img);
     Plane a = alphaOf(img);
     blurPlane(a, blurBoxes(e.blurX, e.blurY, e.passes, scale));
+    // Light from `angle`: an edge facing it has more of the object behind it (away from the
+    // light) than in front; the two samples are the whole distance either way.
     const QPoint offset = offsetFor(e.angle, e.distance, scale);
     const int dx = offset.x(), dy = offset.y();
     const Plane lit = shifted(a, dx, dy), dark = shifted(a, -dx, -dy);
@@ -223,6 +252,11 @@ void applyBevel(QImage& img, const EffectParams& e, const Ramp& highlight, const
             gradTable[size_t(i)] = i == 255 ? 0u : gradient->at(i / 510.0, 1.f);
     const StrengthTable strength(e.strength);
     const int w = img.width(), h = img.height();
+    // Inner bevels stay inside the object, outer ones outside, full ones both.
+    const Side side = e.onTop ? Side::Both : e.inner ? Side::Inside : Side::Outside;
+    auto composite = [&](uint32_t effect, uint32_t object, int s) {
+        return combine(effect, object, s, side, e.knockout, e.compositeSource);
+    };
     for (int y = 0; y < h; ++y) {
         auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
         const uint8_t* sr = src.row(y);
@@ -230,20 +264,10 @@ void applyBevel(QImage& img, const EffectParams& e, const Ramp& highlight, const
         const uint8_t* dr = dark.row(y);
         for (int x = 0; x < w; ++x) {
             const int diff = dr[x] - lr[x];
-            const int s = sr[x];
-            // Inner bevels stay inside the object, outer ones outside, full ones both.
-            const int mask = e.onTop ? 255 : e.inner ? s : 255 - s;
-            const int hl = diff > 0 ? mul255(strength[diff], mask) : 0;
-            const int sh = diff < 0 ? mul255(strength[-diff], mask) : 0;
+            const int hl = diff > 0 ? strength[diff] : 0, sh = diff < 0 ? strength[-diff] : 0;
             const uint32_t effect =
                 gradient ? gradTable[size_t(hl - sh + 255)] : over(hlTable[hl], shTable[sh]);
-            const uint32_t object = px[x];
-            if (e.knockout) // the effect alone, already limited to its side of the edge
-                px[x] = effect;
-            else if (e.inner || e.onTop)
-                px[x] = e.compositeSource ? over(effect, object) : effect;
-            else
-                px[x] = e.compositeSource ? over(object, effect) : effect;
+            px[x] = composite(effect, px[x], sr[x]);
         }
     }
 }
