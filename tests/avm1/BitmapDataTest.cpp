@@ -85,6 +85,48 @@ const PixelCase kPixelCases[] = {
          bm::merge(b, src, {0, 0, 3, 3}, 0, 0, 128, 0, 256, 256);
      },
      0, 0, 0xFF7F00FF},
+    // copyPixels as the player rounds it.
+    {"CopyMergeTruncatesTheDestinationShare", true, 0x45112233,
+     [](BitmapPixels& b) {
+         BitmapPixels src(3, 3, true, 0);
+         bm::fillRect(src, {0, 0, 3, 3}, 0x22445566);
+         bm::copyPixels(b, src, {0, 0, 3, 3}, 0, 0, nullptr, 0, 0, true);
+     },
+     1, 1, 0x5D243147},
+    {"CopyOntoOpaqueAlwaysBlends", false, 0xFF000000,
+     [](BitmapPixels& b) {
+         BitmapPixels src(3, 3, true, 0);
+         bm::fillRect(src, {0, 0, 3, 3}, 0xF00E0E0E);
+         bm::copyPixels(b, src, {0, 0, 3, 3}, 0, 0, nullptr, 0, 0, false);
+     },
+     1, 1, 0xFF0D0D0D},
+    {"CopyAlphaBitmapRescalesTheStraightColour", false, 0xFFFF0000,
+     [](BitmapPixels& b) {
+         BitmapPixels src(3, 3, true, 0), mask(3, 3, true, 0);
+         bm::fillRect(src, {0, 0, 3, 3}, 0xAA2288DD);
+         bm::fillRect(mask, {0, 0, 3, 3}, 0xEE8844DD);
+         bm::copyPixels(b, src, {0, 0, 3, 3}, 0, 0, &mask, 0, 0, false);
+     },
+     1, 1, 0xFF775589},
+    {"CopyLeavesPixelsTheAlphaBitmapMisses", false, 0xFFFF0000,
+     [](BitmapPixels& b) {
+         BitmapPixels src(3, 3, false, 0xFF0000FF), mask(1, 1, true, 0xFF000000);
+         bm::copyPixels(b, src, {0, 0, 3, 3}, 0, 0, &mask, 0, 0, false);
+     },
+     1, 1, 0xFFFF0000},
+    {"CopyIgnoresAnOpaqueAlphaBitmap", false, 0xFFFF0000,
+     [](BitmapPixels& b) {
+         BitmapPixels src(3, 3, false, 0xFF0000FF), mask(1, 1, false, 0);
+         bm::copyPixels(b, src, {0, 0, 3, 3}, 0, 0, &mask, 0, 0, false);
+     },
+     1, 1, 0xFF0000FF},
+    {"ColorTransformOnlyRaisingAlphaDoesNothing", true, 0x40FFFFFF,
+     [](BitmapPixels& b) {
+         bm::ColorXform x;
+         x.am = 2;
+         bm::colorTransform(b, {0, 0, 3, 3}, x);
+     },
+     0, 0, 0x40FFFFFF},
 };
 INSTANTIATE_TEST_SUITE_P(BitmapData, PixelOps, ::testing::ValuesIn(kPixelCases),
                          [](const auto& i) { return std::string(i.param.name); });

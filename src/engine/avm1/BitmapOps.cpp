@@ -197,31 +197,41 @@ void copyPixels(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, in
     std::vector<uint32_t> rows(static_cast<size_t>(sr.w) * sr.h);
     for (int y = 0; y < sr.h; ++y)
         for (int x = 0; x < sr.w; ++x) rows[static_cast<size_t>(y) * sr.w + x] = src.at(sr.x + x, sr.y + y);
-    const bool blend = mergeAlpha || alpha;
     for (int y = 0; y < sr.h; ++y)
         for (int x = 0; x < sr.w; ++x) {
             uint32_t s = rows[static_cast<size_t>(y) * sr.w + x];
             if (!src.transparent) s |= 0xFF000000u;
-            if (alpha) {
-                // The alpha bitmap lines up with the source rectangle's corner.
+            // An alpha bitmap without an alpha channel changes nothing; one with alpha lines up
+            // with the source rectangle's corner, and pixels it does not cover stay as they are.
+            if (alpha && alpha->transparent) {
                 int mx = ax + (sr.x + x - osx), my = ay + (sr.y + y - osy);
-                uint32_t m = alpha->contains(mx, my) ? (alpha->transparent ? alpha->at(mx, my) >> 24 : 255) : 0;
-                auto sc = [m](uint32_t v) { return (v * m + 127) / 255; };
-                s = pack(sc(ch(s, 24)), sc(ch(s, 16)), sc(ch(s, 8)), sc(ch(s, 0)));
+                if (!alpha->contains(mx, my)) continue;
+                const uint32_t m = alpha->at(mx, my) >> 24;
+                if (src.transparent) {
+                    // The player scales alpha in 1/256 steps (truncated), then premultiplies
+                    // the source's own colour (rounded back from storage) by the new alpha.
+                    const uint32_t a = ch(s, 24), na = a * m >> 8;
+                    auto sc = [a, na](uint32_t v) {
+                        const uint32_t straight = a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0;
+                        return (straight * na + 127) / 255;
+                    };
+                    s = pack(na, sc(ch(s, 16)), sc(ch(s, 8)), sc(ch(s, 0)));
+                } else {
+                    auto sc = [m](uint32_t v) { return (v * m + 127) / 255; };
+                    s = pack(m, sc(ch(s, 16)), sc(ch(s, 8)), sc(ch(s, 0)));
+                }
             }
             uint32_t& d = dst.at(dx + x, dy + y);
-            if (!blend || !dst.transparent && !mergeAlpha && !alpha) {
-                d = dst.transparent ? s : (s | 0xFF000000u);
-                if (!dst.transparent && src.transparent && !blend) d = unmultiply(s) | 0xFF000000u;
-                continue;
-            }
-            if (!mergeAlpha && dst.transparent) {
+            // A transparent destination takes the source as it is unless alpha is merged; an
+            // opaque one has nowhere to keep alpha, so the source is always laid over it.
+            if (dst.transparent && !mergeAlpha) {
                 d = s;
                 continue;
             }
             // Source over destination, premultiplied.
+            // The destination's share is truncated, not rounded (the player's results show it).
             uint32_t sa = ch(s, 24), inv = 255 - sa;
-            auto over = [inv](uint32_t sv, uint32_t dv) { return std::min<uint32_t>(255, sv + (dv * inv + 127) / 255); };
+            auto over = [inv](uint32_t sv, uint32_t dv) { return std::min<uint32_t>(255, sv + dv * inv / 255); };
             uint32_t r = pack(over(sa, ch(d, 24)), over(ch(s, 16), ch(d, 16)), over(ch(s, 8), ch(d, 8)),
                               over(ch(s, 0), ch(d, 0)));
             d = dst.transparent ? r : (r | 0xFF000000u);
@@ -264,6 +274,11 @@ void copyChannel(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int dx, i
 void colorTransform(BitmapPixels& b, IRect r, const ColorXform& c) {
     r = intersect(r, bounds(b));
     if (r.empty()) return;
+    // The player leaves the bitmap alone when a transform could only raise alpha, even on
+    // pixels that are not opaque.
+    if (c.rm == 1 && c.gm == 1 && c.bm == 1 && c.am >= 1 && c.ro == 0 && c.go == 0 && c.bo == 0 &&
+        c.ao == 0)
+        return;
     for (int y = r.y; y < r.y + r.h; ++y)
         for (int x = r.x; x < r.x + r.w; ++x) {
             uint32_t p = getPixel32(b, x, y);
