@@ -22,9 +22,10 @@ struct BoxCase {
 
 class FieldBox : public ::testing::TestWithParam<BoxCase> {};
 
-QImage drawBox(const BoxCase& c, const FieldLook& look) {
+QImage drawBox(const BoxCase& c, const FieldLook& look, bool embedded = false) {
     DefineEditText e;
     e.bounds = {0, 200, 0, 200};
+    e.useOutlines = embedded;
     RenderContext ctx;
     QImage img = blank(240, 240);
     QPainter p(&img);
@@ -67,8 +68,10 @@ TEST_P(FieldBox, BorderRunsOnTheEdgesAndPastTheFarSides) {
             EXPECT_FALSE(painted(img, l + 1, t + 1));
         EXPECT_FALSE(painted(img, r + 1, t));
         EXPECT_FALSE(painted(img, l, b + 1));
-        // Only fields made by script close the bottom-right corner.
+        // Only device-font fields made by script close the bottom-right corner.
         EXPECT_EQ(painted(img, r, b), scripted);
+        // A field drawing embedded outlines covers five-eighths of it.
+        EXPECT_NEAR(px(drawBox(c, look, true), r, b).alpha(), 160, 2);
     }
 }
 

@@ -92,7 +92,7 @@ public:
                     if (font) {
                         const auto cg = detail::glyphForChar(*font, ch);
                         g.ref = cg.glyph;
-                        g.advance = cg.advanceEm * g.size + run.style.letterSpacing;
+                        g.advance = std::floor(cg.advanceEm * g.size) + run.style.letterSpacing;
                     }
                     if (field_.wordWrap && field_.multiline && !g.space && !line.glyphs.empty() &&
                         x + g.advance > avail - (line.first ? p.indent : 0)) {
@@ -154,8 +154,9 @@ private:
     bool useGlyphs_ = false;
 };
 
+// `corner`: how much of the border's bottom-right corner pixel Flash Player covered.
 void drawBox(QPainter& painter, const QRectF& bounds, const QTransform& toDevice,
-             const ColorTransform& color, const FieldLook& look, bool clipLayer) {
+             const ColorTransform& color, const FieldLook& look, bool clipLayer, double corner) {
     if (!look.border && !look.background)
         return;
     const QColor fill = clipLayer ? QColor(Qt::black) : color.apply(look.backgroundColor);
@@ -175,13 +176,15 @@ void drawBox(QPainter& painter, const QRectF& bounds, const QTransform& toDevice
         if (look.background)
             painter.fillRect(QRect(l, t, rr - l, b - t), fill);
         if (look.border) {
-            // A field from the movie's DefineEditText leaves out the bottom-right corner
-            // pixel; a field made by script closes it.
-            const int corner = look.scripted ? 1 : 0;
             painter.fillRect(QRect(l, t, rr - l + 1, 1), edge);
             painter.fillRect(QRect(l, t, 1, b - t + 1), edge);
             painter.fillRect(QRect(rr, t, 1, b - t), edge);
-            painter.fillRect(QRect(l, b, rr - l + corner, 1), edge);
+            painter.fillRect(QRect(l, b, rr - l, 1), edge);
+            if (corner > 0) {
+                QColor c = edge;
+                c.setAlphaF(float(edge.alphaF() * corner));
+                painter.fillRect(QRect(rr, b, 1, 1), c);
+            }
         }
     } else {
         painter.setTransform(toDevice);
@@ -265,7 +268,11 @@ void drawEditText(QPainter& painter, const format::DefineEditText& field,
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, context.antialias);
-    drawBox(painter, bounds, toDevice, color, look, context.clipLayer);
+    // The bottom-right corner pixel of the border: left out by a device-font field from the
+    // movie's DefineEditText, closed by one made by script, and five-eighths covered when the
+    // field draws embedded outlines.
+    const double corner = layout.usesEmbeddedGlyphs() ? 0.625 : look.scripted ? 1 : 0;
+    drawBox(painter, bounds, toDevice, color, look, context.clipLayer, corner);
 
     const double width = bounds.width() - 2 * kGutter;
     const auto lines = layout.layout(paragraphs, width);
