@@ -13,12 +13,13 @@ namespace {
 using testing::MsbWriter;
 
 // Picture header up to the first macroblock. size: the 3-bit code; custom sizes follow it.
-MsbWriter header(int version, int sizeCode, int w, int h, int type, int quant, int extraBytes = 0) {
+MsbWriter header(int version, int sizeCode, int w, int h, int type, int quant, int extraBytes = 0,
+                 bool deblocking = false) {
     MsbWriter m;
     m.bits(1, 17).bits(uint32_t(version), 5).bits(7, 8).bits(uint32_t(sizeCode), 3);
     if (sizeCode == 0) m.bits(uint32_t(w), 8).bits(uint32_t(h), 8);
     if (sizeCode == 1) m.bits(uint32_t(w), 16).bits(uint32_t(h), 16);
-    m.bits(uint32_t(type), 2).bit(false).bits(uint32_t(quant), 5);
+    m.bits(uint32_t(type), 2).bit(deblocking).bits(uint32_t(quant), 5);
     for (int i = 0; i < extraBytes; ++i) m.bit(true).bits(0xAB, 8);
     m.bit(false);
     return m;
@@ -135,12 +136,14 @@ TEST(H263Transform, FlatBlockAndOneCosine) {
 }
 
 // A 32x16 intra frame: two macroblocks, no coefficients beyond DC.
-std::vector<uint8_t> flatIntra(int lumaDc, int cbDc, int crDc) {
-    MsbWriter m = header(0, 0, 32, 16, 0, 2);
+std::vector<uint8_t> flatIntra(int lumaDc, int cbDc, int crDc, int rightLumaDc = -1, int quant = 2,
+                               bool deblocking = false) {
+    MsbWriter m = header(0, 0, 32, 16, 0, quant, 0, deblocking);
     for (int mb = 0; mb < 2; ++mb) {
         m.code("1");    // MCBPC: intra, no chroma coefficients
         m.code("0011"); // CBPY: no luma coefficients
-        for (int k = 0; k < 4; ++k) m.bits(uint32_t(lumaDc), 8);
+        const int dc = mb == 1 && rightLumaDc >= 0 ? rightLumaDc : lumaDc;
+        for (int k = 0; k < 4; ++k) m.bits(uint32_t(dc), 8);
         m.bits(uint32_t(cbDc), 8).bits(uint32_t(crDc), 8);
     }
     return m.bytes();
@@ -157,6 +160,28 @@ TEST(H263Frame, IntraFrameOfFlatMacroblocks) {
     ASSERT_EQ(dec.picture().width, 32);
     ASSERT_EQ(dec.picture().height, 16);
     EXPECT_EQ(dec.picture().argb[31 + 15 * 32], yuvToArgb(100, 60, 200));
+}
+
+TEST(H263Frame, DeblockingSmoothsBlockEdgesWhenTheFrameOrStreamAsks) {
+    // Luma 100 | 60 across x = 16 at quantiser 31 (strength 12): the step of -15 moves the
+    // inner pixels by 9 and the outer ones by 5 (half of -9 rounds down to -5).
+    const auto smoothed = [](H263Decoder& dec, const std::vector<uint8_t>& f) {
+        EXPECT_TRUE(dec.decode(f).ok());
+        const auto& y = dec.frame().y;
+        return std::vector<int>{y[13], y[14], y[15], y[16], y[17], y[18], y[7], y[8]};
+    };
+    H263Decoder frameAsks;
+    EXPECT_EQ(smoothed(frameAsks, flatIntra(100, 128 + 1, 128 + 1, 60, 31, true)),
+              (std::vector<int>{100, 95, 91, 69, 65, 60, 100, 100}));
+    H263Decoder streamOff;
+    streamOff.setDeblocking(1);
+    EXPECT_EQ(smoothed(streamOff, flatIntra(100, 129, 129, 60, 31, true)),
+              (std::vector<int>{100, 100, 100, 60, 60, 60, 100, 100}));
+    H263Decoder streamOn;
+    streamOn.setDeblocking(2);
+    EXPECT_EQ(smoothed(streamOn, flatIntra(100, 129, 129, 60, 31, false))[2], 91);
+    H263Decoder lowQuant; // strength 1 leaves a step this large alone
+    EXPECT_EQ(smoothed(lowQuant, flatIntra(100, 129, 129, 60, 2, true))[2], 100);
 }
 
 TEST(H263Frame, SkippedMacroblocksOfAnInterFrameCopyTheFrameBefore) {

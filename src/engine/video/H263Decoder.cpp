@@ -72,18 +72,20 @@ inline int chromaMv4(int sum) {
 }
 
 // The deblocking filter of H.263 Annex J over the four pixels a b | c d across one edge.
+// Divisions round toward minus infinity (arithmetic shifts), which is what Flash Player's
+// output shows.
 inline void filterEdge(uint8_t& a, uint8_t& b, uint8_t& c, uint8_t& d, int strength) {
     const int A = a, B = b, C = c, D = d;
-    const int delta = (A - 4 * B + 4 * C - D) / 8;
+    const int delta = (A - 4 * B + 4 * C - D) >> 3;
     const int ad = std::abs(delta);
     const int ramp = std::max(0, ad - std::max(0, 2 * (ad - strength)));
     const int d1 = delta < 0 ? -ramp : ramp;
     b = clamp8(B + d1);
     c = clamp8(C - d1);
-    const int lim = std::abs(d1 / 2);
-    const int d2 = std::clamp((A - D) / 4, -lim, lim);
-    a = uint8_t(A - d2);
-    d = uint8_t(D + d2);
+    const int lim = std::abs(d1 >> 1);
+    const int d2 = std::clamp((A - D) >> 2, -lim, lim);
+    a = clamp8(A - d2);
+    d = clamp8(D + d2);
 }
 
 // Filters every 8x8 block edge inside a plane; `quantAt` gives the quantiser of the block
