@@ -30,6 +30,33 @@ bool isSimilarity(const QTransform& t) {
            (std::abs(t.m11() + t.m22()) < tol && std::abs(t.m12() - t.m21()) < tol);
 }
 
+// Aliased hairlines reach a little past the ends of an open line: a pixel whose centre lies
+// on an end, or up to about a third of a pixel past it along a slant, is drawn; one half a
+// pixel past it is not. Closed outlines keep their corners as they are.
+QPainterPath withHairlineEnds(QPainterPath path) {
+    constexpr double kReach = 0.375;
+    const int n = path.elementCount();
+    auto extend = [&](int end, int toward) {
+        const QPointF e = path.elementAt(end), t = path.elementAt(toward);
+        const QPointF d = e - t;
+        const double len = std::hypot(d.x(), d.y());
+        if (len < 1e-9) return;
+        const QPointF moved = e + d * (kReach / len);
+        path.setElementPositionAt(end, moved.x(), moved.y());
+    };
+    for (int start = 0; start < n;) {
+        int last = start + 1;
+        while (last < n && !path.elementAt(last).isMoveTo()) ++last;
+        --last; // the subpath's final element
+        if (last > start && QPointF(path.elementAt(start)) != QPointF(path.elementAt(last))) {
+            extend(start, start + 1);
+            extend(last, last - 1);
+        }
+        start = last + 1;
+    }
+    return path;
+}
+
 Qt::PenCapStyle capOf(format::CapStyle c) {
     switch (c) {
     case format::CapStyle::None: return Qt::FlatCap;
@@ -115,8 +142,8 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
         const QPaintDevice* device = painter.device();
         const QRect deviceRect = device ? QRect(0, 0, device->width(), device->height()) : QRect();
         painter.setTransform(QTransform());
-        painter.fillPath(pixelCoverage(stroker.createStroke(toDevice.map(stroke.path)), QTransform(),
-                                       deviceRect),
+        painter.fillPath(pixelCoverage(stroker.createStroke(withHairlineEnds(toDevice.map(stroke.path))),
+                                       QTransform(), deviceRect),
                          pen.brush());
     } else if (!context.antialias) {
         pen.setWidthF(width);
