@@ -120,6 +120,10 @@ const PixelCase kPixelCases[] = {
          bm::copyPixels(b, src, {0, 0, 3, 3}, 0, 0, &mask, 0, 0, false);
      },
      1, 1, 0xFF0000FF},
+    // pixelDissolve writes the pixel its seed stands on, and one more per numPixels.
+    {"DissolveWritesTheSeedPixel", false, 0xFF000000,
+     [](BitmapPixels& b) { bm::pixelDissolve(b, b, {0, 0, 3, 3}, 0, 0, 0, 0, 0xFFFF0000); }, 0, 0,
+     0xFFFF0000},
     {"ColorTransformOnlyRaisingAlphaDoesNothing", true, 0x40FFFFFF,
      [](BitmapPixels& b) {
          bm::ColorXform x;
@@ -164,6 +168,12 @@ TEST(BitmapOps, ColorBoundsAndHitTests) {
     EXPECT_EQ(r.w, 2);
     EXPECT_EQ(r.h, 1);
     EXPECT_TRUE(bm::colorBoundsRect(b, 0xFFFFFFFF, 0x12345678, true).empty());
+    // A lone match in the top left corner reads as nothing found, as in the player.
+    BitmapPixels corner(3, 3, true, 0);
+    bm::setPixel32(corner, 0, 0, 0xFFFF0000);
+    EXPECT_TRUE(bm::colorBoundsRect(corner, 0xFFFFFFFF, 0xFFFF0000, true).empty());
+    bm::setPixel32(corner, 0, 1, 0xFFFF0000);
+    EXPECT_EQ(bm::colorBoundsRect(corner, 0xFFFFFFFF, 0xFFFF0000, true).h, 2);
     // A clear pixel never hits a point, even with threshold 0; a rectangle over red does.
     EXPECT_FALSE(bm::hitPoint(b, 0, 0, 0, 0, 0));
     EXPECT_TRUE(bm::hitPoint(b, 0, 0, 255, 2, 2));

@@ -170,7 +170,9 @@ IRect colorBoundsRect(const BitmapPixels& b, uint32_t mask, uint32_t color, bool
             x1 = std::max(x1, x);
             y1 = std::max(y1, y);
         }
-    if (x1 < 0) return {0, 0, 0, 0};
+    // The player takes a last corner of (0, 0) for "nothing found", so a lone match in the
+    // top left corner reports an empty rectangle.
+    if (x1 <= 0 && y1 <= 0) return {0, 0, 0, 0};
     return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
@@ -387,7 +389,7 @@ int32_t pixelDissolve(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int 
                       int32_t seed, int numPixels, uint32_t fillColor) {
     if (!clipCopy(dst, src, sr, dx, dy)) return seed;
     const int64_t total = static_cast<int64_t>(sr.w) * sr.h;
-    if (numPixels <= 0) return seed;
+    if (numPixels < 0) return seed;
     // Walks the rectangle in a fixed pseudo-random order; the seed says where the walk stands.
     int64_t pos = (static_cast<int64_t>(static_cast<uint32_t>(seed)) % total);
     const int64_t step = total > 1 ? (total * 4 / 7) | 1 : 1;
@@ -396,13 +398,16 @@ int32_t pixelDissolve(BitmapPixels& dst, const BitmapPixels& src, IRect sr, int 
     const bool same = &dst == &src;
     std::vector<uint32_t> copy;
     if (!same) copy = src.argb;
-    for (int64_t i = 0; i < std::min<int64_t>(numPixels, total); ++i) {
+    // The pixel the seed stands on is written too, and the walk stops on the last pixel it
+    // wrote: the next call (given the returned seed) starts by writing that pixel again.
+    for (int64_t i = 0;; ++i) {
         int px = static_cast<int>(pos % sr.w), py = static_cast<int>(pos / sr.w);
         uint32_t& d = dst.at(dx + px, dy + py);
         if (same)
             d = storedColor(dst, fillColor);
         else
             d = copy[static_cast<size_t>(sr.y + py) * src.width + sr.x + px];
+        if (i >= std::min<int64_t>(numPixels, total)) break;
         pos = (pos + stride) % total;
     }
     dst.touch();

@@ -280,10 +280,13 @@ Value bdThreshold(NativeCall& c) {
 
 Value bdPixelDissolve(NativeCall& c) {
     CopyArgs a;
-    if (int e = copyArgs(c, 3, a)) return e;
+    // Any unusable source bitmap (missing, not one, disposed) answers -1 here.
+    if (int e = copyArgs(c, 3, a)) return e == -2 || e == -3 ? -1 : e;
     Vm& vm = c.vm;
     int32_t seed = c.args.size() > 3 ? vm.toInt32(c.args[3]) : 0;
-    int n = c.args.size() > 4 ? vm.toInteger(c.args[4]) : 0;
+    // Without a pixel count nothing is dissolved.
+    if (c.args.size() <= 4) return seed;
+    int n = vm.toInteger(c.args[4]);
     uint32_t fill = c.args.size() > 5 ? vm.toUint32(c.args[5]) : 0;
     return bitmap::pixelDissolve(*a.dst, *a.src, a.rect, a.dx, a.dy, seed, n, fill);
 }
