@@ -1,5 +1,5 @@
 // A clip's drawing: the order fills and lines are kept in, fills closed by endFill or shown
-// closed while open, moves inside a fill, clear, bounds, and duplicates.
+// closed while open, moves inside a fill, clear, bounds, hit tests and duplicates.
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -114,6 +114,29 @@ TEST(Drawing, BoundsTakeHalfTheLineWidthAndTheCurvesBulge) {
     b = d.bounds();
     EXPECT_DOUBLE_EQ(b.yMax, 50);
     EXPECT_DOUBLE_EQ(b.xMax, 100);
+}
+
+TEST(Drawing, HitsTheFillsEvenOddTheLinesByTheirWidthAndTheImpliedClosingSide) {
+    Drawing d;
+    d.beginFill(solid(1));
+    d.lineTo({1000, 0});
+    d.lineTo({1000, 1000});
+    d.lineTo({0, 1000});
+    d.moveTo({250, 250}); // a hole: the outer outline closes, the inner one is even-odd
+    d.lineTo({750, 250});
+    d.lineTo({750, 750});
+    d.lineTo({250, 750});
+    d.endFill();
+    d.lineStyle(line(100));
+    d.moveTo({2000, 0});
+    d.lineTo({3000, 0});
+    d.lineTo({3000, 1000}); // open: the closing side has no line
+    EXPECT_TRUE(d.contains({100, 500}));
+    EXPECT_FALSE(d.contains({500, 500})) << "inside the hole";
+    EXPECT_FALSE(d.contains({1500, 500}));
+    EXPECT_TRUE(d.contains({2500, 40})) << "within half the line's width";
+    EXPECT_FALSE(d.contains({2500, 80}));
+    EXPECT_FALSE(d.contains({2500, 500})) << "a line encloses nothing";
 }
 
 TEST(Drawing, ADuplicatedClipStartsWithTheOriginalsDrawing) {

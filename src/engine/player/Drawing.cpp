@@ -1,6 +1,9 @@
 #include "engine/player/Drawing.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/player/HitTest.h"
 
 namespace yx::player {
 
@@ -160,6 +163,51 @@ Bounds Drawing::bounds() const {
         }
     }
     return b;
+}
+
+bool Drawing::contains(Point2 p) const {
+    // Each fill or line as a style group of its own, in shape records, with every outline of
+    // a fill closed.
+    std::vector<format::ShapeRecord> records;
+    auto twip = [](double v) { return int32_t(std::lround(v)); };
+    for (const DrawingItem& item : items()) {
+        format::StyleChangeRecord first;
+        first.newStyles.emplace();
+        if (item.isFill) {
+            first.newStyles->fillStyles.push_back(item.fill);
+            first.fillStyle1 = 1;
+        } else {
+            first.newStyles->lineStyles.push_back(item.line);
+            first.lineStyle = 1;
+        }
+        records.push_back(first);
+        Point2 pen, start;
+        auto edgeTo = [&](Point2 to) {
+            records.push_back(format::StraightEdgeRecord{twip(to.x) - twip(pen.x), twip(to.y) - twip(pen.y)});
+            pen = to;
+        };
+        for (const DrawingCommand& c : item.commands) {
+            switch (c.kind) {
+            case DrawingCommand::Kind::Move: {
+                if (item.isFill && !samePoint(pen, start)) edgeTo(start);
+                format::StyleChangeRecord move;
+                move.moveTo = format::Point{twip(c.to.x), twip(c.to.y)};
+                records.push_back(move);
+                pen = start = c.to;
+                break;
+            }
+            case DrawingCommand::Kind::Line: edgeTo(c.to); break;
+            case DrawingCommand::Kind::Curve:
+                records.push_back(format::CurvedEdgeRecord{
+                    twip(c.control.x) - twip(pen.x), twip(c.control.y) - twip(pen.y),
+                    twip(c.to.x) - twip(c.control.x), twip(c.to.y) - twip(c.control.y)});
+                pen = c.to;
+                break;
+            }
+        }
+        if (item.isFill && !samePoint(pen, start)) edgeTo(start);
+    }
+    return !records.empty() && recordsContain(records, {}, p);
 }
 
 } // namespace yx::player

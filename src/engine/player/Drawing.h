@@ -56,6 +56,8 @@ public:
     bool empty() const { return items_.empty() && !fill_ && pendingLines_.empty(); }
     // Twips in the clip's space, lines' widths included.
     Bounds bounds() const;
+    // Whether `p` (twips, the clip's space) lies in a fill or on a line.
+    bool contains(Point2 p) const;
     // Grows with every change, for whatever a drawing layer keeps.
     uint64_t version() const { return version_; }
     // Whatever a drawing layer wants to keep with the drawing (compiled paths).

@@ -487,6 +487,11 @@ Bounds MovieClip::localBounds() const {
 
 bool MovieClip::hitTest(Point2 stageTwips, bool shapeFlag) const {
     if (!shapeFlag) return DisplayObject::hitTest(stageTwips, false);
+    if (drawing_ && !drawing_->empty()) {
+        bool ok = false;
+        const Matrix inv = concatenatedMatrix().inverted(&ok);
+        if (ok && drawing_->contains(inv.apply(stageTwips))) return true;
+    }
     for (const auto& [depth, child] : children_)
         if (child->hitTest(stageTwips, true)) return true;
     return false;
