@@ -142,6 +142,7 @@ Value nsPause(NativeCall& c) {
 Value nsSeek(NativeCall& c) {
     Object* ns = c.thisObject();
     if (!ns) return Value();
+    if (!c.args.empty()) seekVideoStream(c.vm, ns, c.vm.toNumber(c.args[0])); // video
     later(c.vm, [](NativeCall& e) {
         if (Object* s = e.args[0].asObject()) status(e.vm, s, "status", "NetStream.Seek.Notify");
         return Value();

@@ -2,6 +2,8 @@
 // order at their timestamps on the script timer, into one picture every attached Video shows.
 #include "engine/avm1/builtins/VideoBuiltins.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <span>
 #include <string>
@@ -29,6 +31,7 @@ public:
     std::vector<FlvVideoTag> tags;
     size_t next = 0;
     double startMs = 0;
+    int timerId = 0; // the pending tick (0: none), so a stream never runs two chains
     bool loggedMissing = false;
 };
 
@@ -76,9 +79,10 @@ void schedule(Vm& vm, Object* ns, double generation, double delayMs);
 Value videoTick(NativeCall& c) {
     Vm& vm = c.vm;
     Object* ns = c.args[0].asObject();
-    if (!ns || generationOf(vm, ns) != vm.toNumber(c.args[1])) return Value();
-    auto* sv = ns->nativeAs<StreamVideo>();
+    auto* sv = ns ? ns->nativeAs<StreamVideo>() : nullptr;
     if (!sv) return Value();
+    sv->timerId = 0;
+    if (generationOf(vm, ns) != vm.toNumber(c.args[1])) return Value();
     const double now = vm.host().timerMs();
     if (vm.toBool(vm.get(ns, "__paused"))) {
         // Paused time does not count.
@@ -113,8 +117,15 @@ Value videoTick(NativeCall& c) {
 }
 
 void schedule(Vm& vm, Object* ns, double generation, double delayMs) {
+    auto* sv = ns->nativeAs<StreamVideo>();
+    if (!sv) return;
+    // Ids are reused once a timer has gone: only a pending tick of this stream is dropped.
+    if (auto it = vm.timers.find(sv->timerId);
+        sv->timerId && it != vm.timers.end() && !it->second.args.empty() && it->second.args[0].asObject() == ns)
+        vm.timers.erase(it);
     Vm::Timer t;
     t.id = deferredTimerId(vm);
+    sv->timerId = t.id;
     t.interval = 0;
     t.due = vm.host().timerMs() + delayMs;
     t.repeat = false;
@@ -162,6 +173,21 @@ void startVideoStream(Vm& vm, Object* ns, const std::vector<uint8_t>& flv, doubl
     sv.codec = -1;
     sv.startMs = vm.host().timerMs();
     if (!sv.tags.empty()) schedule(vm, ns, generation, sv.tags.front().ms);
+}
+
+void seekVideoStream(Vm& vm, Object* ns, double seconds) {
+    auto* sv = ns->nativeAs<StreamVideo>();
+    if (!sv || sv->tags.empty() || !std::isfinite(seconds)) return;
+    const double ms = std::max(0.0, seconds * 1000);
+    // The last keyframe at or before the time; frames from there on decode on the next tick.
+    size_t key = 0;
+    for (size_t i = 0; i < sv->tags.size() && sv->tags[i].ms <= ms; ++i) {
+        const FlvVideoTag& t = sv->tags[i];
+        if (video::isKeyframe(t.codec, std::span<const uint8_t>(sv->file.data() + t.offset, t.size))) key = i;
+    }
+    sv->next = key;
+    sv->startMs = vm.host().timerMs() - ms;
+    schedule(vm, ns, generationOf(vm, ns), 0);
 }
 
 } // namespace yx::avm1

@@ -16,4 +16,7 @@ void installVideo(Vm& vm);
 // from now; a later play() (a new generation) stops it.
 void startVideoStream(Vm& vm, Object* ns, const std::vector<uint8_t>& flv, double generation);
 
+// Moves the stream's video to `seconds`: decoding restarts at the last keyframe before it.
+void seekVideoStream(Vm& vm, Object* ns, double seconds);
+
 } // namespace yx::avm1
