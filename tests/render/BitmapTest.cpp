@@ -217,6 +217,18 @@ TEST(Jpeg, PngKeepsItsOwnAlpha) {
     EXPECT_TRUE(near(px(*img, 1, 1), QColor(0, 255, 0, 128), 2));
 }
 
+TEST(Jpeg, PngPremultipliesByTruncating) {
+    QImage src(1, 1, QImage::Format_ARGB32);
+    src.setPixel(0, 0, qRgba(174, 50, 255, 63));
+    DefineBitsJpeg bits;
+    bits.imageData = encode(src, "PNG");
+    auto img = decodeBitsJpeg(bits);
+    ASSERT_TRUE(img.ok()) << img.error().message;
+    ASSERT_EQ(img->format(), QImage::Format_ARGB32_Premultiplied);
+    // 174 * 63 / 255 = 42.99 and 50 * 63 / 255 = 12.35: both cut down.
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(img->constScanLine(0))[0], 0x3F2A0C3Fu);
+}
+
 TEST(Jpeg, Gif89aDecodes) {
     // 1x1 GIF89a, two-colour palette (red, black), pixel index 0.
     DefineBitsJpeg bits;

@@ -96,7 +96,22 @@ format::Result<QImage> readImage(const uint8_t* data, size_t size, const char* f
     if (!reader.read(&image) || image.isNull())
         return error(std::string(what) + " image could not be decoded: " +
                      reader.errorString().toStdString());
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (!image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        return image;
+    }
+    // Flash premultiplies decoded images by truncating (c * a / 255), where Qt rounds: the
+    // edges of a translucent PNG come out one step darker.
+    image.convertTo(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* px = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const uint32_t c = px[x], a = c >> 24;
+            auto m = [a](uint32_t v) { return v * a / 255; };
+            px[x] = a << 24 | m(c >> 16 & 0xFF) << 16 | m(c >> 8 & 0xFF) << 8 | m(c & 0xFF);
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     return image;
 }
 
