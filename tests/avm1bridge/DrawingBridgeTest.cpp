@@ -130,6 +130,28 @@ TEST(DrawingMethods, TakeTheirArgumentsInPixelsAndSizeTheClip) {
     EXPECT_DOUBLE_EQ(line.miterLimit, 2);
 }
 
+TEST(DrawingMethods, GradientFocalPointsAreClampedAndNaNMeansNone) {
+    // beginGradientFill("radial", [red, blue], [100, 100], [0, 255], matrix, "pad", "RGB", f)
+    auto fill = [](PushItem focal) {
+        Asm a;
+        twoClips(a);
+        a.push({focal, "RGB", "pad"});
+        a.push({"a", 1, "b", 0, "c", 0, "d", 1, "tx", 0, "ty", 0, 6}).op(Op::InitObject);
+        a.push({255, 0, 2}).op(Op::InitArray).push({100, 100, 2}).op(Op::InitArray);
+        a.push({0x0000FF, 0xFF0000, 2}).op(Op::InitArray);
+        a.push({"radial", 8, "a"}).op(Op::GetVariable).push("beginGradientFill").op(Op::CallMethod);
+        a.op(Op::Pop);
+        callMethod(a, "a", "lineTo", {10, 0}).op(Op::Pop);
+        callMethod(a, "a", "lineTo", {10, 10}).op(Op::Pop);
+        Stage s(a);
+        return s.clip("a")->drawing()->items().at(0).fill;
+    };
+    EXPECT_EQ(fill(0.5).type, FillType::FocalRadialGradient);
+    EXPECT_DOUBLE_EQ(fill(0.5).gradient.focalPoint, 0.5);
+    EXPECT_DOUBLE_EQ(fill(-7).gradient.focalPoint, -1);
+    EXPECT_EQ(fill("none").type, FillType::RadialGradient);
+}
+
 struct GradientCase {
     const char* what;
     std::vector<PushItem> ratiosAndMore; // ratios (two), then arguments after the colours

@@ -111,7 +111,8 @@ std::optional<format::FillStyle> gradientFill(NativeCall& c) {
     if (vm.toString(c.args[6]) == "linearRGB")
         f.gradient.interpolation = format::InterpolationMode::Linear;
     if (f.type == format::FillType::RadialGradient && c.args.size() > 7) {
-        const double focal = clampNum(vm.toNumber(c.args[7]), -1, 1);
+        const double n = vm.toNumber(c.args[7]);
+        const double focal = std::isnan(n) ? 0 : std::clamp(n, -1.0, 1.0);
         if (focal != 0) {
             f.type = format::FillType::FocalRadialGradient;
             f.gradient.focalPoint = focal;
