@@ -277,6 +277,55 @@ TEST(BridgeText, VariablePathsAreRelativeToTheFieldsTimeline) {
               (std::vector<std::string>{"7", "7", "mine", "", "undefined", "7"}));
 }
 
+TEST(BridgeText, AFieldInsideAButtonFollowsTheButtonsTimeline) {
+    // Clip "kid" holds a button whose states show a field bound to "label": the variable is
+    // the kid's, and setting it through a path changes the field.
+    DefineButton b;
+    b.id = 20;
+    b.version = 2;
+    ButtonRecord r;
+    r.stateUp = r.stateOver = r.stateDown = r.stateHitTest = true;
+    r.characterId = 1;
+    r.depth = 1;
+    b.records = {r};
+    Asm root;
+    root.push("kid.label").op(Op::GetVariable).op(Op::Trace);
+    root.push({"_level0.kid.label", "Working"}).op(Op::SetVariable);
+    Stage s(movie({editText(1, "label", "Broken"), b, sprite(5, {{place(1, 20)}})},
+                  {{placeNamed(1, 5, "kid"), code(root)}}));
+    s.frames(1);
+    s.p.advanceTime(0);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"Broken"}));
+    auto* kid = dynamic_cast<player::MovieClip*>(s.p.root()->childByName("kid", true));
+    ASSERT_NE(kid, nullptr);
+    std::string shown;
+    for (player::DisplayObject* button : kid->children())
+        if (auto* bt = dynamic_cast<player::Button*>(button))
+            for (const auto& [depth, f] : bt->stateChildren())
+                if (auto* t = f->asEditText()) shown = t->text();
+    EXPECT_EQ(shown, "Working");
+}
+
+TEST(BridgeText, TheMoviesMarkupIsBoldOnlyWhereItsTagsSay) {
+    // The field's font is bold, yet its HTML text is bold only inside <b>.
+    DefineFont font;
+    font.id = 9;
+    font.version = 2;
+    font.name = "F";
+    font.bold = true;
+    DefineEditText e = editText(1, "", "a<b>b</b>", true);
+    e.hasFont = true;
+    e.fontId = 9;
+    e.fontHeight = 240;
+    Asm a;
+    for (int i : {0, 1})
+        a.push({i + 1, i, 2, "tf"}).op(Op::GetVariable).push("getTextFormat").op(Op::CallMethod)
+            .push("bold").op(Op::GetMember).op(Op::Trace);
+    Stage s(movie({font, e}, {{placeNamed(1, 1, "tf"), code(a)}}));
+    s.frames(1);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"false", "true"}));
+}
+
 TEST(BridgeText, AWatchOnTextSeesNoOldValueAndChoosesTheText) {
     // tf.watch("text", function(p, o, n) { trace(typeof o); return n + "!"; })
     Asm a;

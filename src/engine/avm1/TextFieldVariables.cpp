@@ -10,7 +10,9 @@ bool locate(Vm& vm, Object* field, Object*& holder, std::string& name) {
     DisplayObject* d = field ? vm.displayOf(field) : nullptr;
     if (!d || d->kind() != DisplayKind::TextField) return false;
     const std::string var = d->variable();
+    // A field inside a button belongs to the timeline holding the button.
     DisplayObject* parent = d->parent();
+    while (parent && parent->kind() == DisplayKind::Button) parent = parent->parent();
     if (var.empty() || !parent) return false;
     Object* timeline = vm.objectFor(parent);
     const size_t colon = var.rfind(':');

@@ -28,8 +28,16 @@ EditText::EditText(Runtime& rt, const Character* character)
     newFormat_ = initialFormat();
     if (d.hasText) {
         std::string initial = format::decodeString(d.initialText, uint8_t(rt.swfVersion()));
-        if (html_) setHtmlText(std::move(initial));
-        else setText(std::move(initial));
+        if (html_) {
+            // The movie's own markup is bold or italic only where its tags say so, whatever
+            // the style of the field's font.
+            TextFormat base = newFormat_;
+            base.bold = base.italic = false;
+            content_.setHtml(initial, base, settings_.condenseWhite, settings_.multiline);
+            contentChanged();
+        } else {
+            setText(std::move(initial));
+        }
     }
 }
 
