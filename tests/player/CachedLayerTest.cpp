@@ -109,5 +109,30 @@ TEST(CachedLayer, OpaqueBackgroundFillsTheBoundsBehindTheContent) {
     EXPECT_EQ(at(img, 19, 40), 0xFFFFFFu);
 }
 
+TEST(CachedLayer, AlphaBlendLeavesWhatItsObjectDoesNotDraw) {
+    // In a layer of red: an alpha-mode sprite drawing a fully transparent strip (x 0..50) and
+    // a half-transparent one (x 100..150). Only the half-transparent strip thins the red;
+    // Flash skips fully transparent pixels, and the gap between the strips is not drawn.
+    PlaceObject group = place(1, 20);
+    group.version = 3;
+    group.blendMode = BlendMode::Layer;
+    PlaceObject alpha = place(2, 21);
+    alpha.version = 3;
+    alpha.blendMode = BlendMode::Alpha;
+    Player p;
+    loaded(p,
+           {rectShape(1, 0, 0, 200, 200, {255, 0, 0}), rectShape(2, 0, 0, 50, 200, {0, 0, 0, 0}),
+            rectShape(3, 100, 0, 50, 200, {0, 0, 0, 128}),
+            sprite(21, {{place(1, 2), place(2, 3)}}), sprite(20, {{place(1, 1), alpha}})},
+           {group});
+    QImage img = render(p);
+    EXPECT_EQ(at(img, 25, 100), 0xFF0000u) << "fully transparent: skipped";
+    EXPECT_EQ(at(img, 75, 100), 0xFF0000u) << "not drawn";
+    const QColor half = img.pixelColor(125, 100);
+    EXPECT_EQ(half.red(), 255);
+    EXPECT_NEAR(half.green(), 127, 2) << "half the red over white";
+    EXPECT_EQ(at(img, 175, 100), 0xFF0000u) << "outside the object";
+}
+
 } // namespace
 } // namespace yx::player::testing

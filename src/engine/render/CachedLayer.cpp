@@ -1,5 +1,6 @@
 #include "engine/render/CachedLayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QPainter>
@@ -96,6 +97,20 @@ void applyCachedColorTransform(QImage& layer, const player::ColorTransform& cx) 
     r.multR = float(cx.rMul); r.multG = float(cx.gMul); r.multB = float(cx.bMul); r.multA = float(cx.aMul);
     r.addR = float(cx.rAdd); r.addG = float(cx.gAdd); r.addB = float(cx.bAdd); r.addA = float(cx.aAdd);
     r.applyTo(layer);
+}
+
+void keepUncovered(QImage& alphaLayer, const QImage& coverage) {
+    if (alphaLayer.isNull() || coverage.size() != alphaLayer.size()) return;
+    for (int y = 0; y < alphaLayer.height(); ++y) {
+        auto* px = reinterpret_cast<uint32_t*>(alphaLayer.scanLine(y));
+        const auto* cov = reinterpret_cast<const uint32_t*>(coverage.constScanLine(y));
+        for (int x = 0; x < alphaLayer.width(); ++x) {
+            const uint32_t a = px[x] >> 24, c = cov[x] >> 24;
+            // A pixel the object leaves fully transparent is skipped as if not drawn.
+            const uint32_t kept = a == 0 ? 255 : std::min<uint32_t>(255, a + 255 - c);
+            px[x] = (px[x] & 0x00FFFFFF) | kept << 24;
+        }
+    }
 }
 
 } // namespace yx::render

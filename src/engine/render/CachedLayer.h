@@ -43,4 +43,9 @@ void cutToOutline(QImage& layer, QPoint origin, const QPolygonF& outline, bool a
 // Applies `cx` to the finished premultiplied pixels of a cached bitmap.
 void applyCachedColorTransform(QImage& layer, const player::ColorTransform& cx);
 
+// Blend mode alpha keeps the parent where its object draws nothing, and where it draws fully
+// transparent pixels (Flash skips those): every pixel of `alphaLayer` gains the opacity its
+// object does not cover (`coverage`: the object drawn opaque).
+void keepUncovered(QImage& alphaLayer, const QImage& coverage);
+
 } // namespace yx::render

@@ -408,6 +408,19 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
         Surface ls{&layer, &p, area.topLeft(), true};
         drawContent(obj, m, cx, ls);
     }
+    if (mode == format::BlendMode::Alpha && obj.filters().empty() && !layer.isNull()) {
+        // cache: alpha acts only where its object draws; elsewhere the parent stays
+        QImage coverage = newLayer(area.size());
+        player::ColorTransform opaque = cx;
+        opaque.aMul = 0;
+        opaque.aAdd = 255;
+        {
+            QPainter p(&coverage);
+            Surface cs{&coverage, &p, area.topLeft(), true};
+            drawContent(obj, m, opaque, cs);
+        }
+        keepUncovered(layer, coverage);
+    }
     if (!obj.filters().empty()) applyFilters(layer, obj.filters(), scale_);
     if (!obj.maskObject())
         cache_.layers[obj.serial()] = {obj.version(), m, cx, area, layer, true};
