@@ -59,17 +59,6 @@ Plane alphaOf(const QImage& img) {
 
 void blurPlane(Plane& p, const BlurBoxes& boxes) { boxBlur(p.buf.data(), p.w, p.h, p.w, 1, boxes); }
 
-// The plane moved by (dx, dy); what comes in from beyond its edges is 0.
-Plane shifted(const Plane& p, int dx, int dy) {
-    Plane out(p.w, p.h);
-    const int x0 = std::max(0, dx), x1 = std::min(p.w, p.w + dx);
-    if (x0 >= x1)
-        return out;
-    for (int y = std::max(0, dy); y < std::min(p.h, p.h + dy); ++y)
-        std::memcpy(out.row(y) + x0, p.row(y - dy) + (x0 - dx), size_t(x1 - x0));
-    return out;
-}
-
 // A colour lookup for a 0..1 value: a single colour, or a gradient of colours.
 struct Ramp {
     std::vector<format::RGBA> colors;
@@ -189,86 +178,138 @@ struct EffectParams {
     bool inner, knockout, compositeSource, onTop;
 };
 
+// The object's alpha blurred, in a plane with `ax`, `ay` more pixels each side so samples
+// taken that far off the layer read what the blur spread there (0 beyond).
+struct Blurred {
+    Plane p;
+    int ax, ay;
+    const uint8_t* at(int x, int y) const { return p.row(y + ay) + x + ax; }
+};
+
+Blurred blurredAlpha(const QImage& img, const BlurBoxes& boxes, int ax, int ay) {
+    const int w = img.width(), h = img.height();
+    Blurred b{Plane(w + 2 * ax, h + 2 * ay), ax, ay};
+    for (int y = 0; y < h; ++y) {
+        const auto* px = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        uint8_t* out = b.p.row(y + ay) + ax;
+        for (int x = 0; x < w; ++x)
+            out[x] = uint8_t(px[x] >> 24);
+    }
+    blurPlane(b.p, boxes);
+    return b;
+}
+
+// Runs `mix(effect, object, alpha)` over every pixel whose effect index (from `effectAt`)
+// is not 0; where it is 0 the object stays, or goes when only the effect is kept.
+template <class EffectAt, class Mix>
+void mixRows(QImage& img, const Plane& src, bool effectOnly, EffectAt effectAt, Mix mix) {
+    const int w = img.width(), h = img.height();
+    for (int y = 0; y < h; ++y) {
+        auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        const uint8_t* sr = src.row(y);
+        auto effect = effectAt(y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t e = effect(x);
+            if (e)
+                px[x] = mix(e, px[x], sr[x]);
+            else if (effectOnly)
+                px[x] = 0;
+        }
+    }
+}
+
 // Glow and drop shadow: the object's (or, inside, its hole's) blurred alpha in a colour or
 // gradient, offset, under or inside the object.
 void applyGlow(QImage& img, const EffectParams& e, const Ramp& ramp, double scale,
                bool gradient) {
-    // Inner effects take the blurred hole around the object: 255 - blur(alpha), which treats
-    // everything beyond the layer as hole too.
-    const Plane src = alphaOf(img);
-    Plane a = alphaOf(img);
-    blurPlane(a, blurBoxes(e.blurX, e.blurY, e.passes, scale));
     const QPoint offset = offsetFor(e.angle, e.distance, scale);
     const int dx = offset.x(), dy = offset.y();
-    if (dx || dy)
-        a = shifted(a, dx, dy);
+    const Plane src = alphaOf(img);
+    const Blurred a = blurredAlpha(img, blurBoxes(e.blurX, e.blurY, e.passes, scale),
+                                   std::abs(dx), std::abs(dy));
     const RampTable table(ramp, gradient);
     const StrengthTable strength(e.strength);
-    const int w = img.width(), h = img.height();
-    // The choice of effect is made once per row, so each pixel loop is a plain one.
-    auto rows = [&](auto pixel) {
-        for (int y = 0; y < h; ++y) {
-            auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
-            const uint8_t* ar = a.row(y);
-            const uint8_t* sr = src.row(y);
-            for (int x = 0; x < w; ++x)
-                px[x] = pixel(ar[x], sr[x], px[x]);
-        }
+    // Inner effects take the blurred hole around the object: 255 - blur(alpha), which treats
+    // everything beyond the layer as hole too.
+    std::array<uint32_t, 256> effects{};
+    for (int v = 0; v < 256; ++v)
+        effects[size_t(v)] = table[strength[e.inner ? 255 - v : v]];
+    auto effectAt = [&](int y) {
+        const uint8_t* r = a.at(-dx, y - dy);
+        return [&effects, r](int x) { return effects[r[x]]; };
     };
-    if (e.inner) { // inside: the effect sits on the object, clipped to it
-        auto effect = [&](int av, int sv) { return table[mul255(strength[255 - av], sv)]; };
-        if (e.knockout || !e.compositeSource)
-            rows([&](int av, int sv, uint32_t) { return effect(av, sv); });
-        else // atop the object, as inner bevels are
-            rows([&](int av, int sv, uint32_t object) {
-                return combine(table[strength[255 - av]], object, sv, Side::Inside, false, true);
+    const bool effectOnly = e.knockout || !e.compositeSource;
+    auto run = [&](auto mix) { mixRows(img, src, effectOnly, effectAt, mix); };
+    if (e.inner) { // inside: the effect sits atop the object, clipped to it
+        if (effectOnly)
+            run([](uint32_t fx, uint32_t, int s) { return byteMul(fx, uint32_t(s)); });
+        else
+            run([](uint32_t fx, uint32_t o, int s) {
+                return combine(fx, o, s, Side::Inside, false, true);
             });
     } else if (e.knockout) {
-        rows([&](int av, int, uint32_t object) {
-            return byteMul(table[strength[av]], 255 - (object >> 24));
-        });
+        run([](uint32_t fx, uint32_t, int s) { return byteMul(fx, 255 - uint32_t(s)); });
     } else if (e.compositeSource) {
-        rows([&](int av, int, uint32_t object) { return over(object, table[strength[av]]); });
+        run([](uint32_t fx, uint32_t o, int) { return over(o, fx); });
     } else { // without the source, the whole glow shows, under where the object was too
-        rows([&](int av, int, uint32_t) { return table[strength[av]]; });
+        run([](uint32_t fx, uint32_t, int) { return fx; });
     }
 }
 
 // Bevel: light from `angle` brightens the edges facing it and darkens the opposite ones.
 void applyBevel(QImage& img, const EffectParams& e, const Ramp& highlight, const Ramp& shadow,
                 const Ramp* gradient, double scale) {
-    const Plane src = alphaOf(img);
-    Plane a = alphaOf(img);
-    blurPlane(a, blurBoxes(e.blurX, e.blurY, e.passes, scale));
-    // Light from `angle`: an edge facing it has more of the object behind it (away from the
-    // light) than in front; the two samples are the whole distance either way.
+    // An edge facing the light has more of the object behind it (away from the light) than
+    // in front; the two samples are the whole distance either way.
     const QPoint offset = offsetFor(e.angle, e.distance, scale);
     const int dx = offset.x(), dy = offset.y();
-    const Plane lit = shifted(a, dx, dy), dark = shifted(a, -dx, -dy);
-    const RampTable hlTable(highlight, false), shTable(shadow, false);
-    std::array<uint32_t, 511> gradTable{}; // by (highlight - shadow) + 255
-    if (gradient)
-        for (int i = 0; i < 511; ++i)
-            gradTable[size_t(i)] = i == 255 ? 0u : gradient->at(i / 510.0, 1.f);
+    const Plane src = alphaOf(img);
+    const Blurred a = blurredAlpha(img, blurBoxes(e.blurX, e.blurY, e.passes, scale),
+                                   std::abs(dx), std::abs(dy));
+    // The effect's colour by (behind - in front) + 255: the highlight's side above, the
+    // shadow's below, or a gradient from shadow to highlight.
     const StrengthTable strength(e.strength);
-    const int w = img.width(), h = img.height();
+    const RampTable hlTable(highlight, false), shTable(shadow, false);
+    std::array<uint32_t, 511> effects{};
+    for (int d = 1; d < 256; ++d) {
+        const int k = strength[d];
+        if (k == 0)
+            continue;
+        effects[size_t(255 + d)] = gradient ? gradient->at((255 + k) / 510.0, 1.f) : hlTable[k];
+        effects[size_t(255 - d)] = gradient ? gradient->at((255 - k) / 510.0, 1.f) : shTable[k];
+    }
+    auto effectAt = [&](int y) {
+        const uint8_t* lit = a.at(-dx, y - dy);
+        const uint8_t* dark = a.at(dx, y + dy);
+        return [&effects, lit, dark](int x) { return effects[size_t(255 + dark[x] - lit[x])]; };
+    };
     // Inner bevels stay inside the object, outer ones outside, full ones both.
     const Side side = e.onTop ? Side::Both : e.inner ? Side::Inside : Side::Outside;
-    auto composite = [&](uint32_t effect, uint32_t object, int s) {
-        return combine(effect, object, s, side, e.knockout, e.compositeSource);
-    };
-    for (int y = 0; y < h; ++y) {
-        auto* px = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        const uint8_t* sr = src.row(y);
-        const uint8_t* lr = lit.row(y);
-        const uint8_t* dr = dark.row(y);
-        for (int x = 0; x < w; ++x) {
-            const int diff = dr[x] - lr[x];
-            const int hl = diff > 0 ? strength[diff] : 0, sh = diff < 0 ? strength[-diff] : 0;
-            const uint32_t effect =
-                gradient ? gradTable[size_t(hl - sh + 255)] : over(hlTable[hl], shTable[sh]);
-            px[x] = composite(effect, px[x], sr[x]);
-        }
+    const bool effectOnly = e.knockout || !e.compositeSource;
+    auto run = [&](auto mix) { mixRows(img, src, effectOnly, effectAt, mix); };
+    switch (side) {
+    case Side::Inside:
+        if (effectOnly)
+            run([](uint32_t fx, uint32_t, int s) { return byteMul(fx, uint32_t(s)); });
+        else
+            run([](uint32_t fx, uint32_t o, int s) {
+                return combine(fx, o, s, Side::Inside, false, true);
+            });
+        break;
+    case Side::Outside:
+        if (e.knockout)
+            run([](uint32_t fx, uint32_t, int s) { return byteMul(fx, 255 - uint32_t(s)); });
+        else if (e.compositeSource)
+            run([](uint32_t fx, uint32_t o, int) { return over(o, fx); });
+        else
+            run([](uint32_t fx, uint32_t, int) { return fx; });
+        break;
+    case Side::Both:
+        if (effectOnly)
+            run([](uint32_t fx, uint32_t, int) { return fx; });
+        else
+            run([](uint32_t fx, uint32_t o, int) { return over(fx, o); });
+        break;
     }
 }
 
