@@ -200,6 +200,23 @@ TEST(H263Frame, SkippedMacroblocksOfAnInterFrameCopyTheFrameBefore) {
     EXPECT_EQ(dec.frame().u[10], 129);
 }
 
+TEST(H263Frame, MotionVectorsMoveThePictureInHalfPixels) {
+    H263Decoder dec;
+    ASSERT_TRUE(dec.decode(flatIntra(100, 129, 129, 50)).ok()); // luma 100 | 50 at x = 16
+    // Macroblock 0: INTER, no coefficients, vector (+7.5, 0) pixels; macroblock 1 skipped.
+    MsbWriter m = header(0, 0, 32, 16, 1, 2);
+    m.bit(false).code("1").code("11"); // COD 0, MCBPC inter/cbpc 0, CBPY 15 -> none coded
+    m.code("0000 0011 010").code("1");  // MVD x = +15 half pixels, y = 0
+    m.bit(true);
+    ASSERT_TRUE(dec.decode(m.bytes()).ok());
+    const auto& y = dec.frame().y;
+    EXPECT_EQ(y[0], 100) << "average of 7 and 8";
+    EXPECT_EQ(y[8], 75) << "average of 15 and 16: (100 + 50 + 1) / 2";
+    EXPECT_EQ(y[9], 50);
+    EXPECT_EQ(y[15 * 32 + 15], 50) << "the whole macroblock moves, last row included";
+    EXPECT_EQ(y[20], 50) << "skipped macroblock copied";
+}
+
 TEST(H263Frame, InterFrameWithoutAKeyframeAndCorruptFramesFail) {
     H263Decoder fresh;
     MsbWriter m = header(0, 0, 32, 16, 1, 2);
