@@ -1,15 +1,12 @@
 #include "engine/render/Filters.h"
 
 #include "engine/render/BoxBlur.h"
-#include "engine/render/Compositing.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
-
-#include <QPainter>
 
 namespace yx::render {
 
@@ -534,19 +531,12 @@ void applyFilters(QImage& layer, const std::vector<format::Filter>& filters, dou
             std::visit(Apply{layer, scale}, f);
             continue;
         }
-        // A pooled layer, not QImage::copy: fresh megabytes from the system each frame
-        // cost more than the filter.
-        QImage part = newLayer(area.size());
-        if (part.isNull())
-            continue;
-        for (int y = 0; y < area.height(); ++y)
-            std::memcpy(part.scanLine(y),
-                        layer.constScanLine(area.top() + y) + size_t(area.left()) * 4,
-                        size_t(area.width()) * 4);
+        // That part of the layer in place: an image over the layer's own memory, so nothing
+        // is copied out and back.
+        const qsizetype stride = layer.bytesPerLine();
+        QImage part(layer.bits() + area.top() * stride + qsizetype(area.left()) * 4, area.width(),
+                    area.height(), stride, QImage::Format_ARGB32_Premultiplied);
         std::visit(Apply{part, scale}, f);
-        QPainter p(&layer);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(area.topLeft(), part);
     }
 }
 
