@@ -92,7 +92,13 @@ void VideoObject::decodeTo(int frame) const {
     if (!d || frame == decodedFrame_) return;
     if (!decoder_) {
         decoder_ = video::makeDecoder(d->stream.codec);
-        if (decoder_) decoder_->setDeblocking(d->stream.deblocking);
+        if (decoder_) {
+            decoder_->setDeblocking(d->stream.deblocking);
+        } else if (!unsupportedLogged_) {
+            runtime().log("video " + std::to_string(d->stream.id) + ": codec " +
+                          std::to_string(d->stream.codec) + " is not supported; nothing is shown");
+            unsupportedLogged_ = true;
+        }
     }
     if (!decoder_) return;
     // Start again from the last keyframe at or before the frame when going back or jumping.

@@ -45,6 +45,7 @@ private:
     std::shared_ptr<const video::SharedPicture> attached_;
     mutable std::unique_ptr<video::Decoder> decoder_;
     mutable int decodedFrame_ = -1;
+    mutable bool unsupportedLogged_ = false;
     bool cleared_ = false;
 };
 

@@ -57,6 +57,10 @@ bool ScreenVideoDecoder::isKeyframe(std::span<const uint8_t> f) {
 format::Status ScreenVideoDecoder::decode(std::span<const uint8_t> f) {
     Header h;
     if (!readHeader(f, h)) return fail("screen video: frame header missing or empty image");
+    // Every block takes at least its two size bytes: a header claiming a large image over a
+    // few bytes is refused before the picture is allocated.
+    const size_t blocks = size_t((h.width + h.blockW - 1) / h.blockW) * ((h.height + h.blockH - 1) / h.blockH);
+    if (f.size() - 4 < blocks * 2) return fail("screen video: frame too short for its block grid");
     const bool sameSize = picture_.width == h.width && picture_.height == h.height;
     Picture next = sameSize ? picture_ : Picture{h.width, h.height,
                                                  std::vector<uint32_t>(size_t(h.width) * h.height, 0xFF000000u)};
