@@ -40,6 +40,8 @@ void installLocalConnection(Vm& vm);
 void installExternalInterface(Vm& vm);
 void installSharedObject(Vm& vm);
 void installNetStream(Vm& vm);
+// TextField.StyleSheet (after TextField).
+void installStyleSheet(Vm& vm);
 // ---- filters ----
 void installFilters(Vm& vm);
 // A clip's filter records as new filter objects, and an array of filter objects as records.

@@ -94,6 +94,7 @@ void installBuiltins(Vm& vm) {
     // text fields
     installTextFormat(vm);
     installTextField(vm);
+    installStyleSheet(vm);
     installTextSnapshot(vm);
     installSelection(vm);
     installBitmapData(vm);
