@@ -152,6 +152,30 @@ TEST(DrawingMethods, GradientFocalPointsAreClampedAndNaNMeansNone) {
     EXPECT_EQ(fill("none").type, FillType::RadialGradient);
 }
 
+TEST(DrawingMethods, BeginBitmapFillTakesABitmapDatasPixels) {
+    Asm a;
+    twoClips(a);
+    a.push("bd").push({0x00FF00, false, 4, 4, 4}).push("flash").op(Op::GetVariable);
+    a.push("display").op(Op::GetMember).push("BitmapData").op(Op::NewMethod).op(Op::SetVariable);
+    // a.beginBitmapFill(bd, {a: 2, b: 0, c: 0, d: 2, tx: 1, ty: 0}, false, true)
+    a.push({true, false});
+    a.push({"a", 2, "b", 0, "c", 0, "d", 2, "tx", 1, "ty", 0, 6}).op(Op::InitObject);
+    a.push("bd").op(Op::GetVariable).push({4, "a"}).op(Op::GetVariable);
+    a.push("beginBitmapFill").op(Op::CallMethod).op(Op::Pop);
+    callMethod(a, "a", "lineTo", {10, 0}).op(Op::Pop);
+    callMethod(a, "a", "lineTo", {10, 10}).op(Op::Pop);
+    callMethod(a, "a", "beginBitmapFill", {"not a bitmap"}).op(Op::Pop); // ends the fill
+    callMethod(a, "a", "lineTo", {0, 10}).op(Op::Pop);
+    Stage s(a);
+    const auto& items = s.clip("a")->drawing()->items();
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_NE(items[0].bitmap, nullptr);
+    EXPECT_EQ(items[0].bitmap->width, 4);
+    EXPECT_EQ(items[0].fill.type, FillType::ClippedBitmap);
+    EXPECT_DOUBLE_EQ(items[0].fill.matrix.scaleX, 40);
+    EXPECT_EQ(items[0].fill.matrix.translateX, 20);
+}
+
 struct GradientCase {
     const char* what;
     std::vector<PushItem> ratiosAndMore; // ratios (two), then arguments after the colours

@@ -102,5 +102,24 @@ TEST(DrawingRender, ADrawnClipMasksByScriptAndIsNotDrawnItself) {
     EXPECT_EQ(at(img, 100, 100), 0x0000FFu);
 }
 
+TEST(DrawingRender, BitmapFillsRepeatTheScriptsPixelsThroughTheirMatrix) {
+    DrawStage s;
+    MovieClip& a = s.clip("a", 1);
+    auto pixels = std::make_shared<BitmapPixels>(2, 1, false, 0xFFFF0000u);
+    pixels->at(1, 0) = 0xFF0000FFu;
+    format::FillStyle f;
+    f.type = format::FillType::NonSmoothedRepeatingBitmap;
+    f.matrix.scaleX = f.matrix.scaleY = 200; // one bitmap pixel: 10 stage pixels
+    a.editDrawing().beginFill(f, pixels);
+    square(a.editDrawing(), 0, 0, 40);
+    a.editDrawing().endFill();
+    a.changed();
+    QImage img = s.render();
+    EXPECT_EQ(at(img, 5, 5), 0xFF0000u);
+    EXPECT_EQ(at(img, 15, 5), 0x0000FFu);
+    EXPECT_EQ(at(img, 25, 35), 0xFF0000u) << "repeated";
+    EXPECT_EQ(at(img, 45, 5), 0xFFFFFFu) << "only inside the outline";
+}
+
 } // namespace
 } // namespace yx::player::testing

@@ -222,6 +222,7 @@ public:
         enum class Kind : uint8_t { BeginFill, EndFill, LineStyle, LineFill, MoveTo, LineTo, CurveTo, Clear };
         Kind kind = Kind::EndFill;
         std::optional<format::FillStyle> fill; // BeginFill (none: no fill), LineFill
+        std::shared_ptr<player::BitmapPixels> bitmap; // BeginFill with a bitmap fill
         std::optional<format::LineStyle> line; // LineStyle (none: no line)
         double x = 0, y = 0, cx = 0, cy = 0;   // twips; cx, cy: a curve's control point
     };

@@ -44,9 +44,9 @@ void Drawing::closeFill(std::vector<DrawingItem>& out, std::optional<DrawingItem
     lines.clear();
 }
 
-void Drawing::beginFill(const format::FillStyle& style) {
+void Drawing::beginFill(const format::FillStyle& style, std::shared_ptr<const BitmapPixels> bitmap) {
     endFill();
-    fill_ = DrawingItem{true, style, {}, {{DrawingCommand::Kind::Move, {}, pen_}}};
+    fill_ = DrawingItem{true, style, {}, {{DrawingCommand::Kind::Move, {}, pen_}}, std::move(bitmap)};
     fillStart_ = pen_;
     lineOpen_ = false;
     changed();

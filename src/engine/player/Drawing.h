@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/format/ShapeRecords.h"
+#include "engine/player/BitmapPixels.h"
 #include "engine/player/Character.h"
 #include "engine/player/Transform.h"
 
@@ -29,6 +30,7 @@ struct DrawingItem {
     format::FillStyle fill;
     format::LineStyle line;
     std::vector<DrawingCommand> commands;
+    std::shared_ptr<const BitmapPixels> bitmap; // a bitmap fill's pixels
 };
 
 class Drawing {
@@ -38,8 +40,9 @@ public:
     Drawing(const Drawing& other);
     Drawing& operator=(const Drawing&) = delete;
 
-    // Fills: a new fill ends the open one and starts at the pen.
-    void beginFill(const format::FillStyle& style);
+    // Fills: a new fill ends the open one and starts at the pen. A bitmap fill shows
+    // `bitmap` (its style's bitmap id is not used).
+    void beginFill(const format::FillStyle& style, std::shared_ptr<const BitmapPixels> bitmap = nullptr);
     void endFill();
     // Lines: nullopt draws no line from here on.
     void lineStyle(std::optional<format::LineStyle> style);

@@ -1,6 +1,7 @@
 #include "engine/render/DrawingShape.h"
 
 #include "engine/player/MovieClip.h"
+#include "engine/render/BitmapBackendQt.h"
 
 namespace yx::render {
 
@@ -9,7 +10,35 @@ namespace {
 struct DrawingCache final : player::CharacterCache {
     uint64_t version = 0;
     CompiledShape shape;
+    // Bitmap fills' pixels by the bitmap id their fills were given (1 on), and copies of
+    // them as drawn.
+    std::vector<std::shared_ptr<const player::BitmapPixels>> bitmaps;
+    std::vector<std::pair<uint64_t, QImage>> images;
 };
+
+DrawingCache* cacheOf(const player::DisplayObject& obj) {
+    const player::MovieClip* clip = obj.asMovieClip();
+    const player::Drawing* drawing = clip ? clip->drawing() : nullptr;
+    if (!drawing || drawing->empty()) return nullptr;
+    auto* cache = dynamic_cast<DrawingCache*>(drawing->cache.get());
+    if (!cache) {
+        drawing->cache = std::make_unique<DrawingCache>();
+        cache = static_cast<DrawingCache*>(drawing->cache.get());
+    }
+    if (cache->version != drawing->version()) {
+        cache->shape = compileDrawing(*drawing);
+        cache->bitmaps.clear();
+        uint16_t next = 1;
+        for (ShapeLayer& layer : cache->shape.layers)
+            for (ShapeFill& fill : layer.fills)
+                if (format::isBitmapFill(fill.style.type)) fill.style.bitmapId = next++;
+        for (const player::DrawingItem& item : drawing->items())
+            if (item.isFill && format::isBitmapFill(item.fill.type)) cache->bitmaps.push_back(item.bitmap);
+        cache->images.assign(cache->bitmaps.size(), {0, QImage()});
+        cache->version = drawing->version();
+    }
+    return cache;
+}
 
 QPainterPath pathOf(const player::DrawingItem& item) {
     QPainterPath path;
@@ -56,19 +85,30 @@ CompiledShape compileDrawing(const player::Drawing& drawing) {
 }
 
 const CompiledShape* drawingShape(const player::DisplayObject& obj) {
-    const player::MovieClip* clip = obj.asMovieClip();
-    const player::Drawing* drawing = clip ? clip->drawing() : nullptr;
-    if (!drawing || drawing->empty()) return nullptr;
-    auto* cache = dynamic_cast<DrawingCache*>(drawing->cache.get());
-    if (!cache) {
-        drawing->cache = std::make_unique<DrawingCache>();
-        cache = static_cast<DrawingCache*>(drawing->cache.get());
+    DrawingCache* cache = cacheOf(obj);
+    return cache && !cache->shape.empty() ? &cache->shape : nullptr;
+}
+
+void drawDrawing(QPainter& painter, const player::DisplayObject& obj, const QTransform& toDevice,
+                 const ColorTransform& color, const RenderContext& context) {
+    DrawingCache* cache = cacheOf(obj);
+    if (!cache || cache->shape.empty()) return;
+    if (cache->bitmaps.empty()) {
+        drawShape(painter, cache->shape, toDevice, color, context);
+        return;
     }
-    if (cache->version != drawing->version()) {
-        cache->shape = compileDrawing(*drawing);
-        cache->version = drawing->version();
-    }
-    return cache->shape.empty() ? nullptr : &cache->shape;
+    RenderContext withBitmaps = context;
+    withBitmaps.bitmaps = [cache](uint16_t id) -> const QImage* {
+        if (id == 0 || id > cache->bitmaps.size() || !cache->bitmaps[id - 1]) return nullptr;
+        const player::BitmapPixels& pixels = *cache->bitmaps[id - 1];
+        auto& [version, image] = cache->images[id - 1];
+        if (image.isNull() || version != pixels.version) {
+            image = imageView(pixels).copy();
+            version = pixels.version;
+        }
+        return image.isNull() ? nullptr : &image;
+    };
+    drawShape(painter, cache->shape, toDevice, color, withBitmaps);
 }
 
 } // namespace yx::render

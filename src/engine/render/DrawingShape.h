@@ -10,6 +10,9 @@ namespace yx::render {
 
 // The drawing of a movie clip, or null when the object has drawn nothing.
 const CompiledShape* drawingShape(const player::DisplayObject& obj);
+// Draws the clip's drawing (if any) as drawShape does, its bitmap fills included.
+void drawDrawing(QPainter& painter, const player::DisplayObject& obj, const QTransform& toDevice,
+                 const ColorTransform& color, const RenderContext& context);
 // Each fill and each line in the order drawn, a layer of its own.
 CompiledShape compileDrawing(const player::Drawing& drawing);
 

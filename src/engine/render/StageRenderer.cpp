@@ -527,8 +527,7 @@ void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
     switch (obj.type()) {
     case DisplayType::MovieClip:
     case DisplayType::Button: {
-        if (const CompiledShape* drawn = drawingShape(obj)) // drawing: below the children
-            drawShape(*s.painter, *drawn, device(m, s), toRender(cx), ctx_);
+        drawDrawing(*s.painter, obj, device(m, s), toRender(cx), ctx_); // drawing: below the children
         drawList(childrenOf(obj), m, cx, s);
         return;
     }

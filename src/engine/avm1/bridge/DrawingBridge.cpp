@@ -12,7 +12,7 @@ void DisplayAdapter::draw(const DrawOp& op) {
     switch (op.kind) {
     case K::BeginFill:
         if (op.fill)
-            d.beginFill(*op.fill);
+            d.beginFill(*op.fill, op.bitmap);
         else
             d.endFill();
         break;

@@ -1,6 +1,7 @@
 // MovieClip drawing methods (beginFill, lineStyle, lineTo, ...) and setMask.
 #include "engine/avm1/Builtins.h"
 #include "engine/avm1/Vm.h"
+#include "engine/avm1/builtins/BitmapData.h"
 #include "engine/avm1/builtins/ClipBuiltins.h"
 
 #include <algorithm>
@@ -136,6 +137,38 @@ Value beginGradientFill(NativeCall& c) {
     return draw(c, op);
 }
 
+// beginBitmapFill(bitmap, matrix, repeat = true, smoothing = false): the matrix places the
+// bitmap's pixels in the clip's pixels.
+Value beginBitmapFill(NativeCall& c) {
+    Op op{K::BeginFill};
+    op.bitmap = bitmapPixelsOf(c.args[0]);
+    if (op.bitmap) {
+        format::FillStyle& f = op.fill.emplace();
+        const bool repeat = c.args.size() < 3 || c.vm.toBool(c.args[2]);
+        const bool smooth = c.args.size() >= 4 && c.vm.toBool(c.args[3]);
+        f.type = repeat ? (smooth ? format::FillType::RepeatingBitmap
+                                  : format::FillType::NonSmoothedRepeatingBitmap)
+                        : (smooth ? format::FillType::ClippedBitmap
+                                  : format::FillType::NonSmoothedClippedBitmap);
+        if (Object* m = c.args[1].asObject()) {
+            auto num = [&](const char* name) {
+                const double v = c.vm.toNumber(c.vm.get(m, name));
+                return std::isfinite(v) ? v : 0.0;
+            };
+            // Bitmap fills map one bitmap pixel onto 20 twips.
+            f.matrix.scaleX = num("a") * 20;
+            f.matrix.rotateSkew0 = num("b") * 20;
+            f.matrix.rotateSkew1 = num("c") * 20;
+            f.matrix.scaleY = num("d") * 20;
+            f.matrix.translateX = int32_t(std::lround(num("tx") * 20));
+            f.matrix.translateY = int32_t(std::lround(num("ty") * 20));
+        } else {
+            f.matrix.scaleX = f.matrix.scaleY = 20;
+        }
+    }
+    return draw(c, op);
+}
+
 Value endFill(NativeCall& c) { return draw(c, Op{K::EndFill}); }
 
 Value lineStyle(NativeCall& c) {
@@ -212,6 +245,7 @@ void installDrawing(Vm& vm) {
     const uint32_t h = Attr::DontEnum;
     vm.defineMethod(p, "beginFill", beginFill, 0, h);
     vm.defineMethod(p, "beginGradientFill", beginGradientFill, 0, h);
+    vm.defineMethod(p, "beginBitmapFill", beginBitmapFill, 0, h);
     vm.defineMethod(p, "endFill", endFill, 0, h);
     vm.defineMethod(p, "lineStyle", lineStyle, 0, h);
     vm.defineMethod(p, "lineGradientStyle", lineGradientStyle, 0, h);
