@@ -88,9 +88,9 @@ inline void filterEdge(uint8_t& a, uint8_t& b, uint8_t& c, uint8_t& d, int stren
     d = clamp8(D + d2);
 }
 
-// Filters every 8x8 block edge inside a plane; `quantAt` gives the quantiser of the block
-// holding a pixel.
-template <class Q> void deblockPlane(uint8_t* p, int w, int h, int blockShift, Q quantAt) {
+// Filters every 8x8 block edge inside a plane, horizontal edges first, then vertical ones;
+// `quantAt` gives the quantiser of the block holding a pixel.
+template <class Q> void deblockPlane(uint8_t* p, int w, int h, Q quantAt) {
     static const int strengthOf[32] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 7,
                                        7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12};
     for (int y = 8; y < h; y += 8)
@@ -105,7 +105,6 @@ template <class Q> void deblockPlane(uint8_t* p, int w, int h, int blockShift, Q
             uint8_t* row = p + size_t(y) * w;
             filterEdge(row[x - 2], row[x - 1], row[x], row[x + 1], s);
         }
-    (void)blockShift;
 }
 
 } // namespace
@@ -354,9 +353,9 @@ format::Status H263Decoder::decode(std::span<const uint8_t> frame) {
     // The filter only changes what is shown; inter frames predict from the unfiltered frame.
     const bool deblock = deblocking_ == 0 ? h.deblocking : deblocking_ >= 2;
     if (deblock) {
-        deblockPlane(cur.y.data(), w16, h16, 4, [&](int x, int y) { return mbQuant[size_t(y >> 4) * mbw + (x >> 4)]; });
-        deblockPlane(cur.u.data(), cw, ch, 3, [&](int x, int y) { return mbQuant[size_t(y >> 3) * mbw + (x >> 3)]; });
-        deblockPlane(cur.v.data(), cw, ch, 3, [&](int x, int y) { return mbQuant[size_t(y >> 3) * mbw + (x >> 3)]; });
+        deblockPlane(cur.y.data(), w16, h16, [&](int x, int y) { return mbQuant[size_t(y >> 4) * mbw + (x >> 4)]; });
+        deblockPlane(cur.u.data(), cw, ch, [&](int x, int y) { return mbQuant[size_t(y >> 3) * mbw + (x >> 3)]; });
+        deblockPlane(cur.v.data(), cw, ch, [&](int x, int y) { return mbQuant[size_t(y >> 3) * mbw + (x >> 3)]; });
     }
     current_ = std::move(cur);
     yuvToPicture(current_, picture_);
