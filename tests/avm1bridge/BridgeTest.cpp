@@ -326,6 +326,32 @@ TEST(BridgeText, TheMoviesMarkupIsBoldOnlyWhereItsTagsSay) {
     EXPECT_EQ(s.traces, (std::vector<std::string>{"false", "true"}));
 }
 
+TEST(BridgeText, TrailingSpacesCountInTheWidthByVersionAndAlignment) {
+    // "a " in a left-, right- or centre-aligned field: the space counts up to SWF 7, and
+    // from SWF 8 only when the text is not right-aligned or centred.
+    struct Case {
+        uint8_t version;
+        uint8_t align; // 0 left, 1 right, 2 centre
+        bool spaceCounts;
+    };
+    for (const Case c : {Case{7, 0, true}, Case{7, 1, true}, Case{8, 0, true},
+                         Case{8, 1, false}, Case{8, 2, false}}) {
+        Asm a;
+        for (const char* text : {"a", "a "}) {
+            setMember(a, "tf", "text", text);
+            traceMember(a, "tf", "textWidth");
+        }
+        DefineEditText e = editText(1, "", "");
+        e.hasLayout = true;
+        e.align = c.align;
+        Stage s(movie({e}, {{placeNamed(1, 1, "tf"), code(a)}}, 24, c.version));
+        s.frames(1);
+        ASSERT_EQ(s.traces.size(), 2u);
+        EXPECT_EQ(s.traces[0] != s.traces[1], c.spaceCounts)
+            << int(c.version) << " " << int(c.align);
+    }
+}
+
 TEST(BridgeText, AWatchOnTextSeesNoOldValueAndChoosesTheText) {
     // tf.watch("text", function(p, o, n) { trace(typeof o); return n + "!"; })
     Asm a;

@@ -125,6 +125,12 @@ FieldMetrics measureField(const EditText& field) {
             if (!space) line.width = x;
             line.height = std::max(line.height, lineHeight(f));
         }
+        // Trailing spaces count in the width up to SWF 7; from SWF 8 only for text that is
+        // not right-aligned or centred.
+        const TextAlign align = pf.align.value_or(TextAlign::Left);
+        if (field.runtime().swfVersion() < 8 ||
+            (align != TextAlign::Right && align != TextAlign::Center))
+            line.width = x;
         line.end = end;
         out.lines.push_back(line);
         if (last) break;
