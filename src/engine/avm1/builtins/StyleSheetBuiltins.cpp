@@ -6,6 +6,7 @@
 #include "engine/avm1/Vm.h"
 #include "engine/avm1/builtins/TextBuiltins.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -217,25 +218,26 @@ std::string lower(std::string s) {
     return s;
 }
 
-// A leading whole number (as the player reads "12px"); nothing when there is none.
-std::optional<double> leadingNumber(Vm& vm, const Value& v) {
-    if (v.isNumber()) return vm.toNumber(v);
-    if (!v.isString()) return std::nullopt;
+// What parseInt makes of a value: numbers are cut to whole ones, text is read as far as it
+// holds a whole number ("12px" is 12), anything else is NaN.
+double wholeNumber(Vm& vm, const Value& v) {
+    if (v.isNumber()) return std::trunc(vm.toNumber(v));
     const std::string s = vm.toString(v);
     size_t i = 0;
     while (i < s.size() && isSpace(s[i])) ++i;
     bool neg = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-    if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
+    if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return std::nan("");
     double n = 0;
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) n = n * 10 + (s[i++] - '0');
     return neg ? -n : n;
 }
 
+// Exactly "#" and six hex digits; nothing else is a colour here.
 std::optional<uint32_t> cssColor(Vm& vm, const Value& v) {
     if (!v.isString()) return std::nullopt;
-    std::string s = trimmed(vm.toString(v));
-    if (s.size() < 2 || s[0] != '#') return std::nullopt;
+    const std::string s = vm.toString(v);
+    if (s.size() != 7 || s[0] != '#') return std::nullopt;
     uint32_t rgb = 0;
     for (size_t i = 1; i < s.size(); ++i) {
         const char ch = s[i];
@@ -246,9 +248,29 @@ std::optional<uint32_t> cssColor(Vm& vm, const Value& v) {
         if (d < 0) return std::nullopt;
         rgb = rgb << 4 | uint32_t(d);
     }
-    return rgb & 0xFFFFFF;
+    return rgb;
 }
 
+// A font list loses the spaces before each name and its empty entries.
+std::string fontList(const std::string& s) {
+    std::string out;
+    for (size_t b = 0; b <= s.size();) {
+        size_t e = s.find(',', b);
+        if (e == std::string::npos) e = s.size();
+        size_t f = b;
+        while (f < e && isSpace(s[f])) ++f;
+        if (f < e) {
+            if (!out.empty()) out += ',';
+            out.append(s, f, e - f);
+        }
+        b = e + 1;
+    }
+    return out;
+}
+
+// The style's properties as a TextFormat. Keywords are matched exactly (only textAlign
+// ignores case); numbers go through parseInt; false, 0, "" and missing properties are
+// skipped.
 Value transform(NativeCall& c) {
     // Only null and undefined give no format; other values without properties give the
     // defaults.
@@ -258,58 +280,45 @@ Value transform(NativeCall& c) {
     if (!style) style = vm.newObject();
     format::TextFormat f;
     f.kerning = false;
-    auto has = [&](const char* name, Value& out) {
-        out = vm.get(style, name);
-        return !out.isUndefined() && !out.isNull();
-    };
     Value v;
-    if (has("color", v))
+    auto has = [&](const char* name) {
+        v = vm.get(style, name);
+        return vm.toBool(v);
+    };
+    auto keyword = [&] { return v.isString() ? vm.toString(v) : std::string(); };
+    if (has("color"))
         if (auto rgb = cssColor(vm, v)) f.color = *rgb;
-    if (has("fontFamily", v)) f.font = vm.toString(v);
-    if (has("fontSize", v))
-        if (auto n = leadingNumber(vm, v); n && *n > 0) f.size = *n;
-    if (has("fontStyle", v)) {
-        const std::string s = lower(vm.toString(v));
-        if (s == "italic") f.italic = true;
-        else if (s == "normal") f.italic = false;
+    if (has("fontFamily")) f.font = fontList(vm.toString(v));
+    if (has("fontSize"))
+        if (double n = wholeNumber(vm, v); n > 0) f.size = n;
+    auto flag = [&](const char* name, const char* on, const char* off, std::optional<bool>& out) {
+        if (!has(name)) return;
+        if (keyword() == on) out = true;
+        else if (keyword() == off) out = false;
+    };
+    flag("fontStyle", "italic", "normal", f.italic);
+    flag("fontWeight", "bold", "normal", f.bold);
+    flag("textDecoration", "underline", "none", f.underline);
+    if (has("kerning")) {
+        const double n = wholeNumber(vm, v);
+        f.kerning = keyword() == "true" || (!std::isnan(n) && n != 0);
     }
-    if (has("fontWeight", v)) {
-        const std::string s = lower(vm.toString(v));
-        if (s == "bold") f.bold = true;
-        else if (s == "normal") f.bold = false;
-    }
-    if (has("kerning", v)) {
-        if (v.isString()) f.kerning = vm.toString(v) == "true";
-        else f.kerning = vm.toNumber(v) != 0;
-    }
-    if (has("textDecoration", v)) {
-        const std::string s = lower(vm.toString(v));
-        if (s == "underline") f.underline = true;
-        else if (s == "none") f.underline = false;
-    }
-    if (has("textAlign", v)) {
-        const std::string s = lower(vm.toString(v));
+    if (has("textAlign")) {
+        const std::string s = lower(keyword());
         if (s == "left") f.align = format::TextAlign::Left;
         else if (s == "right") f.align = format::TextAlign::Right;
         else if (s == "center") f.align = format::TextAlign::Center;
         else if (s == "justify") f.align = format::TextAlign::Justify;
     }
-    if (has("letterSpacing", v))
-        if (auto n = leadingNumber(vm, v)) f.letterSpacing = *n;
-    if (has("marginLeft", v))
-        if (auto n = leadingNumber(vm, v)) f.leftMargin = *n;
-    if (has("marginRight", v))
-        if (auto n = leadingNumber(vm, v)) f.rightMargin = *n;
-    if (has("textIndent", v))
-        if (auto n = leadingNumber(vm, v)) f.indent = *n;
-    if (has("leading", v))
-        if (auto n = leadingNumber(vm, v)) f.leading = *n;
+    auto orZero = [](double n) { return std::isnan(n) ? 0.0 : n; };
+    if (has("letterSpacing")) f.letterSpacing = wholeNumber(vm, v);
+    if (has("leading")) f.leading = orZero(wholeNumber(vm, v));
+    if (has("marginLeft")) f.leftMargin = std::max(0.0, orZero(wholeNumber(vm, v)));
+    if (has("marginRight")) f.rightMargin = std::max(0.0, orZero(wholeNumber(vm, v)));
+    if (has("textIndent")) f.indent = orZero(wholeNumber(vm, v));
     Object* tf = newTextFormatObject(vm, f);
     std::string display = "block";
-    if (has("display", v)) {
-        const std::string s = vm.toString(v);
-        if (s == "inline" || s == "none") display = s;
-    }
+    if (has("display") && (keyword() == "inline" || keyword() == "none")) display = keyword();
     vm.put(tf, "display", Value(display));
     return tf;
 }
