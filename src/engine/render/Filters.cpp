@@ -129,12 +129,6 @@ struct StrengthTable {
     int operator[](int v) const { return t[size_t(v)]; }
 };
 
-// x * y / 255 rounded, for bytes.
-inline int mul255(int x, int y) {
-    const int t = x * y + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
 // The offset of a shadow or bevel in device pixels, kept within reason for absurd distances.
 QPoint offsetFor(double angle, double distance, double scale, bool roundUp = false) {
     const double d = std::clamp(distance * scale, -4096.0, 4096.0);
@@ -145,27 +139,10 @@ QPoint offsetFor(double angle, double distance, double scale, bool roundUp = fal
 
 enum class Side { Inside, Outside, Both };
 
-// Puts an effect's colour (premultiplied, not yet limited to its side) together with the
-// object (alpha `s`). Inside effects are drawn atop the object: they take its alpha and
-// cover it by their own, so a translucent object stays as translucent. Outside ones go under
-// the object; knockout and hidden sources keep the effect alone, on its side of the edge.
-inline uint32_t combine(uint32_t effect, uint32_t object, int s, Side side, bool knockout,
-                        bool compositeSource) {
-    switch (side) {
-    case Side::Inside:
-        if (knockout || !compositeSource)
-            return byteMul(effect, uint32_t(s));
-        return byteMul(effect, uint32_t(s)) + byteMul(object, 255 - (effect >> 24));
-    case Side::Outside:
-        if (knockout)
-            return byteMul(effect, 255 - uint32_t(s));
-        return compositeSource ? over(object, effect) : effect;
-    case Side::Both:
-        if (knockout)
-            return effect;
-        return compositeSource ? over(effect, object) : effect;
-    }
-    return object;
+// Inside effects are drawn atop the object: they take its alpha and cover it by their own,
+// so a translucent object stays as translucent.
+inline uint32_t atop(uint32_t effect, uint32_t object, int s) {
+    return byteMul(effect, uint32_t(s)) + byteMul(object, 255 - (effect >> 24));
 }
 
 struct EffectParams {
@@ -241,9 +218,7 @@ void applyGlow(QImage& img, const EffectParams& e, const Ramp& ramp, double scal
         if (effectOnly)
             run([](uint32_t fx, uint32_t, int s) { return byteMul(fx, uint32_t(s)); });
         else
-            run([](uint32_t fx, uint32_t o, int s) {
-                return combine(fx, o, s, Side::Inside, false, true);
-            });
+            run([](uint32_t fx, uint32_t o, int s) { return atop(fx, o, s); });
     } else if (e.knockout) {
         run([](uint32_t fx, uint32_t, int s) { return byteMul(fx, 255 - uint32_t(s)); });
     } else if (e.compositeSource) {
@@ -289,9 +264,7 @@ void applyBevel(QImage& img, const EffectParams& e, const Ramp& highlight, const
         if (effectOnly)
             run([](uint32_t fx, uint32_t, int s) { return byteMul(fx, uint32_t(s)); });
         else
-            run([](uint32_t fx, uint32_t o, int s) {
-                return combine(fx, o, s, Side::Inside, false, true);
-            });
+            run([](uint32_t fx, uint32_t o, int s) { return atop(fx, o, s); });
         break;
     case Side::Outside:
         if (e.knockout)
