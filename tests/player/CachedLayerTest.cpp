@@ -91,6 +91,25 @@ TEST(CachedLayer, ScrollRectMovesAndCutsTheContent) {
     EXPECT_EQ(at(img, 75, 85), 0xFF0000u);
 }
 
+TEST(CachedLayer, ScrollRectHoldsOnAFilteredClip) {
+    // The same square and rectangle as above, with a slight blur: the content still moves
+    // by the rectangle's corner and is cut to its size before the blur spreads it.
+    PlaceObject po = place(1, 10, 50, 50);
+    po.version = 3;
+    po.filters = std::vector<Filter>{BlurFilter{2, 2, 1}};
+    Player p;
+    loaded(p,
+           {rectShape(1, 0, 0, 100, 100, {0, 255, 0}), rectShape(2, 20, 30, 10, 10, {255, 0, 0}),
+            sprite(10, {{place(1, 1), place(2, 2)}})},
+           {po});
+    p.root()->childAtDepth(1)->setScrollRect(Bounds{20 * 20, 30 * 20, 60 * 20, 80 * 20, true});
+    QImage img = render(p);
+    EXPECT_EQ(at(img, 55, 55), 0xFF0000u) << "the rectangle's corner at the origin";
+    EXPECT_EQ(at(img, 75, 85), 0x00FF00u);
+    EXPECT_EQ(at(img, 100, 75), 0xFFFFFFu) << "cut at its width";
+    EXPECT_EQ(at(img, 75, 110), 0xFFFFFFu) << "cut at its height";
+}
+
 TEST(CachedLayer, OpaqueBackgroundFillsTheBoundsBehindTheContent) {
     // Two squares with a gap between them: the background shows in the gap, not outside.
     PlaceObject po = place(1, 10, 20, 20);

@@ -385,7 +385,17 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
         drawContent(obj, m, cx, s);
         return;
     }
-    QRect area = deviceBounds(obj, m);
+    // cache: a scroll rect on an object with filters or a script mask moves and cuts it here
+    const std::optional<player::Bounds>& scroll = obj.scrollRect();
+    player::Matrix content = m;
+    QPolygonF scrollOutline;
+    if (scroll) {
+        if (!scroll->valid || scroll->width() <= 0 || scroll->height() <= 0) return;
+        content = m * player::Matrix(1, 0, 0, 1, -scroll->xMin, -scroll->yMin);
+        scrollOutline = (toQt(m) * stageToDevice_)
+                            .map(QPolygonF(QRectF(0, 0, scroll->width(), scroll->height())));
+    }
+    QRect area = scroll ? scrollOutline.boundingRect().toAlignedRect() : deviceBounds(obj, m);
     if (!obj.filters().empty()) area = area.marginsAdded(filterMargins(obj.filters(), scale_));
     if (obj.blendMode() == format::BlendMode::Layer || needsLayer(obj.blendMode()))
         area = area.intersected(QRect(s.origin, s.image->size()));
@@ -406,8 +416,9 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
     {
         QPainter p(&layer);
         Surface ls{&layer, &p, area.topLeft(), true};
-        drawContent(obj, m, cx, ls);
+        drawContent(obj, content, cx, ls);
     }
+    cutToOutline(layer, area.topLeft(), scrollOutline, ctx_.antialias); // cache
     if (mode == format::BlendMode::Alpha && obj.filters().empty() && !layer.isNull()) {
         // cache: alpha acts only where its object draws; elsewhere the parent stays
         QImage coverage = newLayer(area.size());
@@ -417,7 +428,7 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
         {
             QPainter p(&coverage);
             Surface cs{&coverage, &p, area.topLeft(), true};
-            drawContent(obj, m, opaque, cs);
+            drawContent(obj, content, opaque, cs);
         }
         keepUncovered(layer, coverage);
     }
