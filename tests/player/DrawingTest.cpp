@@ -76,14 +76,19 @@ TEST(Drawing, AnOpenFillShowsClosedAndDrawingGoesOn) {
     EXPECT_EQ(describe(d.items()), "F m0,0 l100,0 l100,100 l0,100 l0,0; ");
 }
 
-TEST(Drawing, AMoveInsideAFillStartsAnOutlineThatClosesToItsOwnStart) {
+TEST(Drawing, AMoveInsideAFillClosesTheOutlineAndItsLineAndStartsAnother) {
     Drawing d;
     d.beginFill(solid(1));
-    d.moveTo({10, 10});
+    d.moveTo({10, 10}); // nothing drawn yet: only the start moves
+    d.lineStyle(line(20));
     d.lineTo({20, 10});
-    d.lineTo({20, 20});
+    d.moveTo({50, 50});
+    d.lineTo({60, 50});
+    d.lineTo({60, 60});
     d.endFill();
-    EXPECT_EQ(describe(d.items()), "F m0,0 m10,10 l20,10 l20,20 l10,10; ");
+    EXPECT_EQ(describe(d.items()),
+              "F m0,0 m10,10 l20,10 l10,10 m50,50 l60,50 l60,60 l50,50; "
+              "L m10,10 l20,10 l10,10; L m50,50 l60,50 l60,60 l50,50; ");
 }
 
 TEST(Drawing, AFillWithoutEdgesDrawsNothingAndClearForgetsTheLineStyle) {

@@ -77,12 +77,17 @@ DrawingItem* Drawing::lineItem() {
 }
 
 void Drawing::moveTo(Point2 p) {
-    pen_ = p;
-    // A fill's outline starts afresh here; the one before closes on its own.
+    // A fill's outline starts afresh here; the one before is closed straight back to its
+    // start, and so is the line drawn along it.
     if (fill_) {
+        if (!samePoint(pen_, fillStart_)) {
+            fill_->commands.push_back({DrawingCommand::Kind::Line, {}, fillStart_});
+            if (line_) lineItem()->commands.push_back({DrawingCommand::Kind::Line, {}, fillStart_});
+        }
         fill_->commands.push_back({DrawingCommand::Kind::Move, {}, p});
         fillStart_ = p;
     }
+    pen_ = p;
     // The line's next edge starts a new piece at the new pen position.
     lineOpen_ = false;
     changed();
