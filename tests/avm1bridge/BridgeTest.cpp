@@ -352,6 +352,37 @@ TEST(BridgeText, TrailingSpacesCountInTheWidthByVersionAndAlignment) {
     }
 }
 
+TEST(BridgeText, HtmlLeavesNewTextLeftAlignedByVersion) {
+    // Centred fields: "plain" gets plain text, "set" HTML by script, "own" has HTML text of
+    // its own, "empty" is an HTML field without text. Traces each new-text alignment.
+    struct Case {
+        uint8_t version;
+        std::vector<std::string> aligns;
+    };
+    for (const Case& c : {Case{7, {"center", "left", "left", "left"}},
+                          Case{8, {"center", "center", "center", "left"}}}) {
+        auto centred = [](uint16_t id, const std::string& text, bool html) {
+            DefineEditText e = editText(id, "", text, html);
+            e.hasLayout = true;
+            e.align = 2;
+            return e;
+        };
+        Asm a;
+        setMember(a, "plain", "text", "a");
+        setMember(a, "set", "html", true);
+        setMember(a, "set", "htmlText", "a<br>b");
+        for (const char* name : {"plain", "set", "own", "empty"})
+            a.push({0, name}).op(Op::GetVariable).push("getNewTextFormat").op(Op::CallMethod)
+                .push("align").op(Op::GetMember).op(Op::Trace);
+        Stage s(movie({centred(1, "", false), centred(2, "x", true), centred(3, "", true)},
+                      {{placeNamed(1, 1, "plain"), placeNamed(2, 1, "set"),
+                        placeNamed(3, 2, "own"), placeNamed(4, 3, "empty"), code(a)}},
+                      24, c.version));
+        s.frames(1);
+        EXPECT_EQ(s.traces, c.aligns) << int(c.version);
+    }
+}
+
 TEST(BridgeText, AWatchOnTextSeesNoOldValueAndChoosesTheText) {
     // tf.watch("text", function(p, o, n) { trace(typeof o); return n + "!"; })
     Asm a;

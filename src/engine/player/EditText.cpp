@@ -26,6 +26,10 @@ EditText::EditText(Runtime& rt, const Character* character)
     settings_.autoSize = d.autoSize ? AutoSize::Left : AutoSize::None;
     settings_.maxChars = d.hasMaxLength ? d.maxLength : 0;
     newFormat_ = initialFormat();
+    // An HTML field without text of its own starts left-aligned, as HTML text does.
+    if (html_ && !d.hasText) newFormat_.align = TextAlign::Left;
+    // Up to SWF 7 reading HTML leaves new text left-aligned.
+    if (html_ && d.hasText && rt.swfVersion() < 8) newFormat_.align = TextAlign::Left;
     if (d.hasText) {
         std::string initial = format::decodeString(d.initialText, uint8_t(rt.swfVersion()));
         if (html_) {
@@ -147,6 +151,7 @@ std::string EditText::htmlText() const {
 }
 
 void EditText::setHtmlText(std::string markup) {
+    if (runtime().swfVersion() < 8) newFormat_.align = TextAlign::Left;
     content_.setHtml(markup, newFormat_, settings_.condenseWhite, settings_.multiline);
     contentChanged();
 }
