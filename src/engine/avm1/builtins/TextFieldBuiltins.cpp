@@ -174,8 +174,10 @@ const FieldProp kProps[] = {
          Object* s = fieldData(self).styleSheet;
          return s ? Value(s) : Value();
      },
-     [](Vm&, Object* self, DisplayObject&, TextFieldAccess&, const Value& v) {
-         fieldData(self).styleSheet = v.asObject();
+     [](Vm& vm, Object* self, DisplayObject&, TextFieldAccess&, const Value& v) {
+         // Any object but a display object; other values clear it.
+         Object* o = v.asObject();
+         fieldData(self).styleSheet = o && !vm.displayOf(o) ? o : nullptr;
      }},
 };
 
