@@ -119,6 +119,12 @@ TEST(DrawingRender, BitmapFillsRepeatTheScriptsPixelsThroughTheirMatrix) {
     EXPECT_EQ(at(img, 15, 5), 0x0000FFu);
     EXPECT_EQ(at(img, 25, 35), 0xFF0000u) << "repeated";
     EXPECT_EQ(at(img, 45, 5), 0xFFFFFFu) << "only inside the outline";
+    // Changed pixels show on the next frame; a cleared drawing no longer listens.
+    pixels->at(0, 0) = 0xFF00FF00u;
+    pixels->touch();
+    EXPECT_EQ(at(s.render(), 5, 5), 0x00FF00u);
+    a.editDrawing().clear();
+    EXPECT_TRUE(pixels->watchers.empty());
 }
 
 } // namespace

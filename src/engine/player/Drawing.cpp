@@ -23,7 +23,28 @@ Drawing::Drawing(const Drawing& other)
       pendingLines_(other.pendingLines_), line_(other.line_), lineOpen_(other.lineOpen_),
       pen_(other.pen_) {}
 
+Drawing::~Drawing() { unwatchBitmaps(); }
+
 void Drawing::changed() { ++version_; }
+
+// Watching leaves a note on the pixels, taken back when the drawing forgets them.
+void Drawing::watch(const std::shared_ptr<const BitmapPixels>& bitmap) {
+    if (!bitmap || !onBitmapChange_) return;
+    const_cast<BitmapPixels&>(*bitmap).watchers.push_back({this, onBitmapChange_});
+    watched_.push_back(bitmap);
+}
+
+void Drawing::unwatchBitmaps() {
+    for (const auto& bitmap : watched_) const_cast<BitmapPixels&>(*bitmap).unwatch(this);
+    watched_.clear();
+}
+
+void Drawing::watchBitmaps(std::function<void()> onChange) {
+    unwatchBitmaps();
+    onBitmapChange_ = std::move(onChange);
+    for (const DrawingItem& item : items_) watch(item.bitmap);
+    if (fill_) watch(fill_->bitmap);
+}
 
 void Drawing::closeFill(std::vector<DrawingItem>& out, std::optional<DrawingItem>& fill,
                         std::vector<DrawingItem>& lines) const {
@@ -46,6 +67,7 @@ void Drawing::closeFill(std::vector<DrawingItem>& out, std::optional<DrawingItem
 
 void Drawing::beginFill(const format::FillStyle& style, std::shared_ptr<const BitmapPixels> bitmap) {
     endFill();
+    watch(bitmap);
     fill_ = DrawingItem{true, style, {}, {{DrawingCommand::Kind::Move, {}, pen_}}, std::move(bitmap)};
     fillStart_ = pen_;
     lineOpen_ = false;
@@ -108,6 +130,7 @@ void Drawing::curveTo(Point2 control, Point2 anchor) {
 }
 
 void Drawing::clear() {
+    unwatchBitmaps();
     items_.clear();
     fill_.reset();
     pendingLines_.clear();

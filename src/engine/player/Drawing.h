@@ -7,6 +7,7 @@
 // fill. A fill still open when the clip is drawn shows as if it were ended then.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +40,10 @@ public:
     // Copies the drawing (duplicateMovieClip), not what a drawing layer keeps with it.
     Drawing(const Drawing& other);
     Drawing& operator=(const Drawing&) = delete;
+    ~Drawing();
+    // `onChange` runs whenever the pixels of one of its bitmap fills change (a copy of the
+    // drawing watches nothing until told).
+    void watchBitmaps(std::function<void()> onChange);
 
     // Fills: a new fill ends the open one and starts at the pen. A bitmap fill shows
     // `bitmap` (its style's bitmap id is not used).
@@ -72,6 +77,7 @@ private:
     void closeFill(std::vector<DrawingItem>& out, std::optional<DrawingItem>& fill,
                    std::vector<DrawingItem>& lines) const;
     DrawingItem* lineItem(); // the item the current line adds to, made on first use
+    void unwatchBitmaps();
 
     std::vector<DrawingItem> items_;
     std::optional<DrawingItem> fill_;        // the open fill
@@ -81,6 +87,9 @@ private:
     bool lineOpen_ = false; // the last line item takes the current line's edges
     Point2 pen_;
     uint64_t version_ = 1;
+    std::function<void()> onBitmapChange_;
+    std::vector<std::shared_ptr<const BitmapPixels>> watched_; // pixels told to call it
+    void watch(const std::shared_ptr<const BitmapPixels>& bitmap);
     mutable std::vector<DrawingItem> view_;
     mutable uint64_t viewVersion_ = 0;
 };

@@ -431,7 +431,10 @@ DisplayObject* MovieClip::duplicateChild(const DisplayObject& original, std::str
     copy->setName(std::move(name));
     // A duplicate starts with what the original has drawn.
     if (const MovieClip* from = original.asMovieClip(); from && from->drawing_)
-        if (MovieClip* to = copy->asMovieClip()) to->drawing_ = std::make_unique<Drawing>(*from->drawing_);
+        if (MovieClip* to = copy->asMovieClip()) {
+            to->drawing_ = std::make_unique<Drawing>(*from->drawing_);
+            to->drawing_->watchBitmaps([to] { to->changed(); });
+        }
     if (&original == childAtDepth(depth)) return nullptr;
     removeAtDepth(depth);
     DisplayObject* raw = insertChild(std::move(copy), depth);
@@ -474,7 +477,10 @@ int MovieClip::nextHighestDepth() const {
 }
 
 Drawing& MovieClip::editDrawing() {
-    if (!drawing_) drawing_ = std::make_unique<Drawing>();
+    if (!drawing_) {
+        drawing_ = std::make_unique<Drawing>();
+        drawing_->watchBitmaps([this] { changed(); });
+    }
     return *drawing_;
 }
 
