@@ -127,5 +127,25 @@ TEST(DrawingRender, BitmapFillsRepeatTheScriptsPixelsThroughTheirMatrix) {
     EXPECT_TRUE(pixels->watchers.empty());
 }
 
+TEST(DrawingRender, FarAwayPointsAndDegenerateOutlinesDrawWithoutHarm) {
+    DrawStage s;
+    MovieClip& a = s.clip("a", 1);
+    Drawing& d = a.editDrawing();
+    format::LineStyle thick;
+    thick.width = 200;
+    d.lineStyle(thick);
+    d.beginFill(solid(255, 0, 0));
+    d.lineTo({2e10, 0});
+    d.lineTo({2e10, 2e10});
+    d.lineTo({0, 0}); // a sliver along the diagonal: all but empty
+    d.beginFill(solid(0, 0, 255));
+    d.curveTo({0, 0}, {0, 0}); // a curve that goes nowhere
+    a.changed();
+    QImage img = s.render();
+    EXPECT_EQ(at(img, 199, 50), 0xFF0000u) << "the huge triangle covers the upper right";
+    EXPECT_EQ(at(img, 100, 2), 0x000000u) << "its line along the top";
+    EXPECT_EQ(at(img, 50, 150), 0xFFFFFFu);
+}
+
 } // namespace
 } // namespace yx::player::testing
