@@ -176,6 +176,18 @@ TEST(DrawingMethods, BeginBitmapFillTakesABitmapDatasPixels) {
     EXPECT_EQ(items[0].fill.matrix.translateX, 20);
 }
 
+TEST(DrawingMethods, HugeCoordinatesAreHeldToWhatTwipsCanSay) {
+    Asm a;
+    twoClips(a);
+    callMethod(a, "a", "beginFill", {0xFF0000}).op(Op::Pop);
+    callMethod(a, "a", "lineTo", {1e300, 0.0}).op(Op::Pop);
+    callMethod(a, "a", "lineTo", {0.0, 10}).op(Op::Pop);
+    callMethod(a, "a", "endFill", {}).op(Op::Pop);
+    a.push("a").op(Op::GetVariable).push("_width").op(Op::GetMember).op(Op::Trace);
+    Stage s(a);
+    EXPECT_EQ(s.traces, Lines{"107374182.35"});
+}
+
 struct GradientCase {
     const char* what;
     std::vector<PushItem> ratiosAndMore; // ratios (two), then arguments after the colours

@@ -28,11 +28,12 @@ format::RGBA colorOf(Vm& vm, const Value& rgb, const Value& alpha) {
     return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), uint8_t(std::lround(a * 255 / 100))};
 }
 
-// Pixels to twips; false for a coordinate that is not a number.
+// Pixels to twips, kept within what 32-bit twips hold; false for a coordinate that is not a
+// number.
 bool twips(Vm& vm, const Value& v, double& out) {
     const double n = vm.toNumber(v);
     if (!std::isfinite(n)) return false;
-    out = std::round(n * 20);
+    out = std::clamp(std::round(n * 20), -2147483647.0, 2147483647.0);
     return true;
 }
 
