@@ -174,6 +174,8 @@ private:
     }
     // Device rectangle covered by an object drawn with `m` (its full matrix), or empty.
     QRect deviceBounds(const DisplayObject& obj, const player::Matrix& m) const;
+    // filters: the object moved so that its bounds start on a whole device pixel
+    player::Matrix snappedToPixels(const DisplayObject& obj, const player::Matrix& m) const;
 
     const player::Player& player_;
     QTransform stageToDevice_;
@@ -198,6 +200,18 @@ QRect StageWalk::deviceBounds(const DisplayObject& obj, const player::Matrix& m)
     if (!b.valid) return {};
     QRectF r = (toQt(m) * stageToDevice_).mapRect(QRectF(QPointF(b.xMin, b.yMin), QPointF(b.xMax, b.yMax)));
     return r.toAlignedRect().adjusted(-2, -2, 2, 2); // room for antialiased edges and strokes
+}
+
+// filters: Flash draws a filtered object into a bitmap that starts on a whole pixel, the
+// object's bounds at its corner, so the object moves by the rounding of that corner.
+player::Matrix StageWalk::snappedToPixels(const DisplayObject& obj, const player::Matrix& m) const {
+    const player::Bounds b = obj.localBounds();
+    if (!b.valid || stageToDevice_.type() > QTransform::TxScale) return m;
+    const QRectF r = (toQt(m) * stageToDevice_).mapRect(QRectF(QPointF(b.xMin, b.yMin), QPointF(b.xMax, b.yMax)));
+    player::Matrix out = m;
+    out.tx += (std::floor(r.left() + 0.5) - r.left()) / stageToDevice_.m11();
+    out.ty += (std::floor(r.top() + 0.5) - r.top()) / stageToDevice_.m22();
+    return out;
 }
 
 void StageWalk::drawList(const std::vector<const DisplayObject*>& list, const player::Matrix& m,
@@ -395,7 +409,8 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
         scrollOutline = (toQt(m) * stageToDevice_)
                             .map(QPolygonF(QRectF(0, 0, scroll->width(), scroll->height())));
     }
-    QRect area = scroll ? scrollOutline.boundingRect().toAlignedRect() : deviceBounds(obj, m);
+    if (!obj.filters().empty() && !scroll) content = snappedToPixels(obj, content); // filters
+    QRect area = scroll ? scrollOutline.boundingRect().toAlignedRect() : deviceBounds(obj, content);
     if (!obj.filters().empty()) area = area.marginsAdded(filterMargins(obj.filters(), scale_));
     if (obj.blendMode() == format::BlendMode::Layer || needsLayer(obj.blendMode()))
         area = area.intersected(QRect(s.origin, s.image->size()));
