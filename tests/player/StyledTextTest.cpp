@@ -36,7 +36,8 @@ class HtmlRoundTrip : public ::testing::TestWithParam<HtmlCase> {};
 
 TEST_P(HtmlRoundTrip, ReadsAndWritesFlashForm) {
     StyledText t;
-    t.setHtml(GetParam().html, base(), false);
+    // A single-line field of SWF 6, where paragraphs still break lines.
+    t.setHtml(GetParam().html, base(), false, false, 6);
     EXPECT_EQ(toUtf8(t.text()), GetParam().text);
     EXPECT_EQ(t.html(), GetParam().expected);
 }
@@ -60,6 +61,24 @@ const HtmlCase kHtml[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Text, HtmlRoundTrip, ::testing::ValuesIn(kHtml),
                          [](const auto& i) { return std::string(i.param.name); });
+
+TEST(StyledText, SingleLineParagraphsAndBareWhiteSpaceByVersion) {
+    // From SWF 7 a single-line field keeps paragraphs on one line; up to SWF 7 white space
+    // alone between tags is dropped; kerning is read from SWF 8.
+    const char* html = "<p>a</p> <p>b</p> <font kerning='1'>c</font>";
+    struct Case {
+        int version;
+        bool multiline;
+        const char* text;
+    };
+    for (const Case c : {Case{6, false, "a\rb\rc"}, Case{7, false, "abc"},
+                         Case{8, false, "a b c"}}) {
+        StyledText t;
+        t.setHtml(html, base(), false, c.multiline, c.version);
+        EXPECT_EQ(toUtf8(t.text()), c.text) << c.version << c.multiline;
+        EXPECT_EQ(t.formatAt(t.size() - 1, base()).kerning, c.version >= 8) << c.version;
+    }
+}
 
 TEST(StyledText, FormatsFollowEdits) {
     StyledText t;

@@ -37,7 +37,8 @@ EditText::EditText(Runtime& rt, const Character* character)
             // the style of the field's font.
             TextFormat base = newFormat_;
             base.bold = base.italic = false;
-            content_.setHtml(initial, base, settings_.condenseWhite, settings_.multiline);
+            content_.setHtml(initial, base, settings_.condenseWhite, settings_.multiline,
+                             rt.swfVersion());
             contentChanged();
         } else {
             setText(std::move(initial));
@@ -152,7 +153,8 @@ std::string EditText::htmlText() const {
 
 void EditText::setHtmlText(std::string markup) {
     if (runtime().swfVersion() < 8) newFormat_.align = TextAlign::Left;
-    content_.setHtml(markup, newFormat_, settings_.condenseWhite, settings_.multiline);
+    content_.setHtml(markup, newFormat_, settings_.condenseWhite, settings_.multiline,
+                     runtime().swfVersion());
     contentChanged();
 }
 

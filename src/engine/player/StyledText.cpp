@@ -383,7 +383,8 @@ bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 } // namespace
 
 void StyledText::setHtml(std::string_view html, const TextFormat& base, bool condenseWhite,
-                         bool multiline) {
+                         bool multiline, int swfVersion) {
+    const bool paragraphsBreak = multiline || swfVersion < 7;
     text_.clear();
     spans_.clear();
     struct Open {
@@ -410,6 +411,7 @@ void StyledText::setHtml(std::string_view html, const TextFormat& base, bool con
     size_t i = 0;
     std::u16string pending;
     auto flush = [&] {
+        if (swfVersion <= 7 && std::all_of(pending.begin(), pending.end(), isSpace)) pending.clear();
         if (condenseWhite) {
             std::u16string c;
             for (char16_t ch : pending) {
@@ -442,7 +444,7 @@ void StyledText::setHtml(std::string_view html, const TextFormat& base, bool con
             if (n == "br") {
                 breakLine();
             } else if (n == "p" || n == "li") {
-                if (!text_.empty() && text_.back() != u'\r') breakLine();
+                if (paragraphsBreak && !text_.empty() && text_.back() != u'\r') breakLine();
                 TextFormat f = stack.back().format;
                 if (n == "li") f.bullet = true;
                 if (tag.has("align")) {
@@ -457,7 +459,7 @@ void StyledText::setHtml(std::string_view html, const TextFormat& base, bool con
                 // The paragraph's end takes the format of its last character.
                 const bool follows = !text_.empty() && text_.back() != u'\r';
                 const TextFormat last = follows ? formatAt(text_.size() - 1, base) : TextFormat{};
-                if (pop(n.substr(1))) {
+                if (pop(n.substr(1)) && paragraphsBreak) {
                     if (follows) replace(text_.size(), text_.size(), u"\r", last);
                     else breakLine();
                     endedByParagraph = true;
@@ -489,7 +491,8 @@ void StyledText::setHtml(std::string_view html, const TextFormat& base, bool con
                     if (!s.empty() && s[0] == '#' && digits > 0) f.color = v;
                 }
                 if (tag.has("letterspacing")) f.letterSpacing = std::atof(tag.attr("letterspacing").c_str());
-                if (tag.has("kerning")) f.kerning = std::atoi(tag.attr("kerning").c_str()) != 0;
+                // Kerning came with SWF 8.
+                if (tag.has("kerning") && swfVersion >= 8) f.kerning = std::atoi(tag.attr("kerning").c_str()) != 0;
                 stack.push_back({n, f});
             } else if (n == "a") {
                 TextFormat f = stack.back().format;

@@ -44,8 +44,10 @@ public:
     // Parses the HTML subset; text outside any tag takes `base` (the field's new-text format).
     // condenseWhite collapses runs of white space and drops line breaks in the source; a
     // multiline field keeps the line break that ends the last paragraph.
+    // From SWF 7 a single-line field keeps paragraphs on its one line; up to SWF 7 white
+    // space alone between tags is dropped.
     void setHtml(std::string_view markup, const TextFormat& base, bool condenseWhite,
-                 bool multiline = false);
+                 bool multiline = false, int swfVersion = 8);
 
 private:
     void merge();
