@@ -109,6 +109,15 @@ template <class Q> void deblockPlane(uint8_t* p, int w, int h, Q quantAt) {
 
 } // namespace
 
+namespace {
+// Rounds half away from zero, as lround does, without the library call.
+inline long roundHalfAway(double s) {
+    const double t = std::trunc(s);
+    const double frac = s - t;
+    return long(t) + (frac >= 0.5 ? 1 : (frac <= -0.5 ? -1 : 0));
+}
+} // namespace
+
 void inverseDct8x8(int16_t block[64]) {
     static double basis[8][8];
     static bool ready = false;
@@ -118,19 +127,30 @@ void inverseDct8x8(int16_t block[64]) {
                 basis[x][u] = (u == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * x + 1) * u * M_PI / 16);
         ready = true;
     }
-    double tmp[64];
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            double s = 0;
-            for (int u = 0; u < 8; ++u) s += basis[x][u] * block[y * 8 + u];
-            tmp[y * 8 + x] = s;
+    // basis[7-x][u] is basis[x][u] with the sign of (-1)^u, so each 1-D pass sums the even and
+    // odd terms once for a mirrored pair of outputs. Rows without coefficients are skipped.
+    auto pass = [](const double* in, int inStep, double* out, int outStep) {
+        for (int x = 0; x < 4; ++x) {
+            double even = 0, odd = 0;
+            for (int u = 0; u < 8; u += 2) even += basis[x][u] * in[u * inStep];
+            for (int u = 1; u < 8; u += 2) odd += basis[x][u] * in[u * inStep];
+            out[x * outStep] = even + odd;
+            out[(7 - x) * outStep] = even - odd;
         }
-    for (int x = 0; x < 8; ++x)
-        for (int y = 0; y < 8; ++y) {
-            double s = 0;
-            for (int v = 0; v < 8; ++v) s += basis[y][v] * tmp[v * 8 + x];
-            block[y * 8 + x] = int16_t(std::clamp(std::lround(s), -2048L, 2047L));
-        }
+    };
+    double coef[64], tmp[64] = {};
+    for (int y = 0; y < 8; ++y) {
+        const int16_t* row = block + y * 8;
+        if (std::none_of(row, row + 8, [](int16_t c) { return c != 0; })) continue;
+        for (int u = 0; u < 8; ++u) coef[y * 8 + u] = row[u];
+        pass(coef + y * 8, 1, tmp + y * 8, 1);
+    }
+    double out[8];
+    for (int x = 0; x < 8; ++x) {
+        pass(tmp + x, 8, out, 1);
+        for (int y = 0; y < 8; ++y)
+            block[y * 8 + x] = int16_t(std::clamp(roundHalfAway(out[y]), -2048L, 2047L));
+    }
 }
 
 bool readH263Block(Bits& bits, int16_t coef[64], bool intra, bool coded, int quant, int version) {

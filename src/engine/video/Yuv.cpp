@@ -28,7 +28,24 @@ uint32_t yuvToArgb(int y, int u, int v) {
     return 0xFF000000u | (uint32_t(clamp8(r)) << 16) | (uint32_t(clamp8(g)) << 8) | clamp8(b);
 }
 
+namespace {
+// The terms of yuvToArgb per sample value, so a row costs additions and table reads only.
+struct YuvTables {
+    int y[256], rv[256], gu[256], gv[256], bu[256];
+    YuvTables() {
+        for (int i = 0; i < 256; ++i) {
+            y[i] = (i - 16) * 76309 + 32768;
+            rv[i] = 104597 * (i - 128);
+            gu[i] = -25675 * (i - 128);
+            gv[i] = -53279 * (i - 128);
+            bu[i] = 132201 * (i - 128);
+        }
+    }
+};
+} // namespace
+
 void yuvToPicture(const YuvFrame& f, Picture& out) {
+    static const YuvTables t;
     out.width = f.shownWidth;
     out.height = f.shownHeight;
     out.argb.resize(size_t(out.width) * out.height);
@@ -39,7 +56,11 @@ void yuvToPicture(const YuvFrame& f, Picture& out) {
         const uint8_t* lu = f.u.data() + size_t(yy / 2) * cw;
         const uint8_t* lv = f.v.data() + size_t(yy / 2) * cw;
         uint32_t* dst = out.argb.data() + size_t(yy) * out.width;
-        for (int x = 0; x < out.width; ++x) dst[x] = yuvToArgb(ly[x], lu[x / 2], lv[x / 2]);
+        for (int x = 0; x < out.width; ++x) {
+            const int c = t.y[ly[x]], u = lu[x / 2], v = lv[x / 2];
+            dst[x] = 0xFF000000u | (uint32_t(clamp8((c + t.rv[v]) >> 16)) << 16) |
+                     (uint32_t(clamp8((c + t.gu[u] + t.gv[v]) >> 16)) << 8) | clamp8((c + t.bu[u]) >> 16);
+        }
     }
 }
 
