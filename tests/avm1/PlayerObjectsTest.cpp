@@ -75,6 +75,13 @@ public:
         return true;
     }
     void logMessage(std::string_view text) override { logged.emplace_back(text); }
+    // A stream's sound, as the calls the output gets.
+    std::vector<std::string> media;
+    void mediaStart(uint64_t, double ms) override { media.push_back("start " + std::to_string(int(ms))); }
+    void mediaAudio(uint64_t, double ms, std::span<const uint8_t> tag) override {
+        media.push_back("audio " + std::to_string(int(ms)) + " " + std::to_string(tag.size()));
+    }
+    void mediaStop(uint64_t) override { media.push_back("stop"); }
     bool readMovieFile(std::string_view url, std::vector<uint8_t>& out) override {
         auto it = files.find(std::string(url));
         if (it == files.end()) return false;
@@ -478,6 +485,71 @@ TEST(NetStream, StatusEventsMetadataAndEnd) {
     EXPECT_EQ(host.output, "");
     frames(host, 3, 40);
     EXPECT_EQ(host.output, "NetStream.Buffer.Flush\nNetStream.Play.Stop\nNetStream.Buffer.Empty\n");
+}
+
+// An FLV with only sound: a 5-byte PCM tag every 250 ms from 0 to 2000.
+std::vector<uint8_t> flvWithSound() {
+    std::vector<uint8_t> f = {'F', 'L', 'V', 1, 4, 0, 0, 0, 9};
+    for (int ms = 0; ms <= 2000; ms += 250) {
+        f.insert(f.end(), {0, 0, 0, 0, 8, 0, 0, 5, 0, uint8_t(ms >> 8), uint8_t(ms), 0, 0, 0, 0});
+        f.insert(f.end(), {0x3E, 1, 0, 2, 0});
+    }
+    return f;
+}
+
+std::string traceTime(SoundHost& host, std::function<void(Asm&)> before = {}) {
+    host.output.clear();
+    Asm a;
+    if (before) before(a);
+    a.push("ns").op(Op::GetVariable).push("time").op(Op::GetMember).op(Op::Trace);
+    return runOn(host, a, 8);
+}
+
+std::string mediaCalls(SoundHost& host) {
+    std::string all;
+    for (const auto& m : host.media) all += m + ";";
+    host.media.clear();
+    return all;
+}
+
+TEST(NetStream, ClockTimeAndSoundFollowPauseSeekAndClose) {
+    SoundHost host(8);
+    host.files["a.flv"] = flvWithSound();
+    Asm a;
+    newObject(a, "nc", "NetConnection", {});
+    callDrop(a, "nc", "connect", {Null{}});
+    newObject(a, "ns", "NetStream", {});
+    a.push("ns").op(Op::GetVariable).push("time").op(Op::GetMember).op(Op::Trace);
+    callDrop(a, "ns", "play", {"a.flv"});
+    EXPECT_EQ(runOn(host, a, 8), "0\n");
+    frames(host, 1, 100); // the stream starts here, at 100 ms
+    frames(host, 2, 100);
+    EXPECT_EQ(traceTime(host), "0.2\n");
+    // Sound is handed over a second ahead of the clock.
+    EXPECT_EQ(mediaCalls(host), "stop;start 0;audio 0 5;audio 250 5;audio 500 5;audio 750 5;audio 1000 5;");
+    host.output.clear();
+    EXPECT_EQ(traceTime(host, [](Asm& p) { callDrop(p, "ns", "pause", {true}); }), "0.2\n");
+    frames(host, 3, 100);
+    EXPECT_EQ(traceTime(host), "0.2\n"); // held
+    EXPECT_EQ(mediaCalls(host), "stop;");
+    // Resuming plays the sound on from the tag under the clock.
+    EXPECT_EQ(traceTime(host, [](Asm& p) { callDrop(p, "ns", "pause", {false}); }), "0.2\n");
+    frames(host, 1, 100);
+    EXPECT_EQ(traceTime(host), "0.3\n");
+    EXPECT_EQ(mediaCalls(host).substr(0, 28), "start 200;audio 0 5;audio 25");
+    EXPECT_EQ(traceTime(host, [](Asm& p) { callDrop(p, "ns", "seek", {1.6}); }), "1.6\n");
+    frames(host, 1, 100);
+    EXPECT_EQ(mediaCalls(host), "start 1600;audio 1500 5;audio 1750 5;audio 2000 5;");
+    frames(host, 10, 100);
+    EXPECT_EQ(traceTime(host), "2\n"); // not beyond the end
+    host.output.clear();
+    Asm bytes;
+    bytes.push("ns").op(Op::GetVariable).push("bytesTotal").op(Op::GetMember).op(Op::Trace);
+    bytes.push("ns").op(Op::GetVariable).push("bytesLoaded").op(Op::GetMember).op(Op::Trace);
+    EXPECT_EQ(runOn(host, bytes, 8), std::to_string(host.files["a.flv"].size()) + "\n" +
+                                         std::to_string(host.files["a.flv"].size()) + "\n");
+    EXPECT_EQ(traceTime(host, [](Asm& p) { callDrop(p, "ns", "close", {}); }), "0\n");
+    EXPECT_EQ(mediaCalls(host), "stop;");
 }
 
 // ---- the other player objects ----

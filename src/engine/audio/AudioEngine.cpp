@@ -166,4 +166,25 @@ std::optional<double> AudioEngine::streamFrame(TimelineKey timeline) const {
     return s ? s->targetFrame(fps_, lag_) : std::nullopt;
 }
 
+void AudioEngine::mediaStart(uint64_t stream, double streamMs) {
+    std::lock_guard lock(mutex_);
+    mixer_.media(stream).start(streamMs);
+}
+
+void AudioEngine::mediaAudio(uint64_t stream, double ms, std::span<const uint8_t> tag) {
+    std::lock_guard lock(mutex_);
+    const std::string error = mixer_.media(stream).packet(ms, tag);
+    if (!error.empty()) log("media stream audio at " + std::to_string(int64_t(ms)) + " ms: " + error);
+}
+
+void AudioEngine::mediaStop(uint64_t stream) {
+    std::lock_guard lock(mutex_);
+    mixer_.media(stream).stop();
+}
+
+void AudioEngine::mediaRemove(uint64_t stream) {
+    std::lock_guard lock(mutex_);
+    mixer_.removeMedia(stream);
+}
+
 } // namespace yx::audio

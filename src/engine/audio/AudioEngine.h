@@ -53,6 +53,10 @@ public:
     void streamStop(TimelineKey timeline) override;
     void streamRemove(TimelineKey timeline) override;
     std::optional<double> streamFrame(TimelineKey timeline) const override;
+    void mediaStart(uint64_t stream, double streamMs) override;
+    void mediaAudio(uint64_t stream, double ms, std::span<const uint8_t> tag) override;
+    void mediaStop(uint64_t stream) override;
+    void mediaRemove(uint64_t stream) override;
 
 private:
     struct Sound {

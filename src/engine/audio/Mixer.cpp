@@ -174,9 +174,25 @@ void Mixer::setStreamFrameRate(double fps) {
         s->setFrameRate(fps);
 }
 
+MediaChannel& Mixer::media(uint64_t stream) {
+    auto& slot = media_[stream];
+    if (!slot) slot = std::make_unique<MediaChannel>();
+    return *slot;
+}
+
+void Mixer::removeMedia(uint64_t stream) {
+    media_.erase(stream);
+}
+
+void Mixer::stopMedia() {
+    for (auto& [key, m] : media_)
+        m->stop();
+}
+
 void Mixer::clear() {
     stopEvents();
     streams_.clear();
+    media_.clear();
     transforms_.clear();
 }
 
@@ -207,6 +223,22 @@ void Mixer::mixVoice(Voice& v, int32_t* acc, size_t frames, const Matrix& m) {
     }
 }
 
+template <class Channel> void Mixer::mixChannel(Channel& c, size_t frames, const Matrix& m) {
+    if (m.identity()) {
+        c.mixInto(acc_.data(), frames);
+        return;
+    }
+    scratch_.assign(frames * 2, 0);
+    c.mixInto(scratch_.data(), frames);
+    for (size_t i = 0; i < frames; ++i) {
+        const int64_t l = scratch_[2 * i], r = scratch_[2 * i + 1];
+        acc_[2 * i] +=
+            int32_t(std::clamp<int64_t>((m.ll * l + m.rl * r) >> 16, -(1 << 24), 1 << 24));
+        acc_[2 * i + 1] +=
+            int32_t(std::clamp<int64_t>((m.lr * l + m.rr * r) >> 16, -(1 << 24), 1 << 24));
+    }
+}
+
 void Mixer::render(int16_t* out, size_t frames) {
     acc_.assign(frames * 2, 0);
     for (Voice& v : voices_)
@@ -216,22 +248,11 @@ void Mixer::render(int16_t* out, size_t frames) {
         retire(v);
         return true;
     });
-    for (auto& [key, s] : streams_) {
-        const Matrix m = matrixFor(key);
-        if (m.identity()) {
-            s->mixInto(acc_.data(), frames);
-            continue;
-        }
-        scratch_.assign(frames * 2, 0);
-        s->mixInto(scratch_.data(), frames);
-        for (size_t i = 0; i < frames; ++i) {
-            const int64_t l = scratch_[2 * i], r = scratch_[2 * i + 1];
-            acc_[2 * i] +=
-                int32_t(std::clamp<int64_t>((m.ll * l + m.rl * r) >> 16, -(1 << 24), 1 << 24));
-            acc_[2 * i + 1] +=
-                int32_t(std::clamp<int64_t>((m.lr * l + m.rr * r) >> 16, -(1 << 24), 1 << 24));
-        }
-    }
+    for (auto& [key, s] : streams_)
+        mixChannel(*s, frames, matrixFor(key));
+    // A media stream's sound belongs to the movie.
+    for (auto& [key, s] : media_)
+        mixChannel(*s, frames, matrixFor(player::kRootTimeline));
     for (size_t i = 0; i < frames; ++i) {
         const int64_t l = int64_t(acc_[2 * i]) * left_ / 65535;
         const int64_t r = int64_t(acc_[2 * i + 1]) * right_ / 65535;

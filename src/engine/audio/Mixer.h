@@ -2,6 +2,7 @@
 // Mixes event sounds and stream sounds at the output rate into signed 16-bit stereo, then
 // applies the two channel gains of the wave-out volume. No locking: AudioEngine guards it.
 
+#include "engine/audio/MediaChannel.h"
 #include "engine/audio/Pcm.h"
 #include "engine/audio/StreamChannel.h"
 #include "engine/format/SoundRecords.h"
@@ -51,6 +52,11 @@ public:
     void removeStream(TimelineKey timeline);
     void stopStreams();
     void setStreamFrameRate(double framesPerSecond);
+    // Media streams (NetStream sound), made on first use.
+    MediaChannel& media(uint64_t stream);
+    void removeMedia(uint64_t stream);
+    void stopMedia();
+
     void clear(); // every voice and stream; gains stay
 
     void render(int16_t* stereoOut, size_t frames);
@@ -75,10 +81,12 @@ private:
         std::vector<format::EnvelopePoint> envelope;
     };
     void mixVoice(Voice& v, int32_t* acc, size_t frames, const Matrix& m);
+    template <class Channel> void mixChannel(Channel& c, size_t frames, const Matrix& m);
     void retire(const Voice& v);
 
     std::vector<Voice> voices_;
     std::map<TimelineKey, std::unique_ptr<StreamChannel>> streams_;
+    std::map<uint64_t, std::unique_ptr<MediaChannel>> media_;
     std::map<TimelineKey, SoundTransform> transforms_;
     std::vector<int32_t> scratch_; // one stream's samples before its transform
     std::deque<std::pair<SoundInstance, SoundInstanceState>> finished_;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include <cstdint>
 #include <string>
@@ -328,6 +329,11 @@ public:
     // The bytes of a file a movie names by URL (resolved against the movie's own location);
     // false when it cannot be read or loading is not allowed.
     virtual bool readMovieFile(std::string_view url, std::vector<uint8_t>& out) { return false; }
+    // ---- media streams (NetStream sound; see player::AudioBackend's media calls) ----
+    virtual void mediaStart(uint64_t stream, double streamMs) {}
+    virtual void mediaAudio(uint64_t stream, double ms, std::span<const uint8_t> tag) {}
+    virtual void mediaStop(uint64_t stream) {}
+    virtual void mediaRemove(uint64_t stream) {}
 
     // ---- script bitmaps ----
     // A bitmap symbol exported under `name`, decoded (null: none).

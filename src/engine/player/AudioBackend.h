@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace yx::player {
@@ -96,6 +97,16 @@ public:
     // The frame (0-based, fractional) that timeline should be at now by its stream sound;
     // nullopt when no stream sound is playing there, so the frame clock rules.
     virtual std::optional<double> streamFrame(TimelineKey timeline) const = 0;
+
+    // ---- media streams (NetStream sound) ----
+    // A stream's sound comes as FLV audio tags (header byte, then the codec's data), each
+    // with its time in ms on the stream's clock, given somewhat ahead of that time.
+    // mediaStart: the stream plays from `streamMs` now (first play, resume, seek); what was
+    // queued is dropped. mediaStop: silence (pause, close, end); mediaRemove: forget it.
+    virtual void mediaStart(std::uint64_t stream, double streamMs) {}
+    virtual void mediaAudio(std::uint64_t stream, double ms, std::span<const std::uint8_t> tag) {}
+    virtual void mediaStop(std::uint64_t stream) {}
+    virtual void mediaRemove(std::uint64_t stream) {}
 };
 
 // Silence: accepts everything, plays nothing, never drives the timeline.

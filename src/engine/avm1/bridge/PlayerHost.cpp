@@ -265,6 +265,22 @@ bool PlayerHost::registerMp3(uint32_t id, const std::vector<uint8_t>& bytes) {
     return player_.backends().audio().registerMp3File(id, bytes);
 }
 
+void PlayerHost::mediaStart(uint64_t stream, double streamMs) {
+    player_.backends().audio().mediaStart(stream, streamMs);
+}
+
+void PlayerHost::mediaAudio(uint64_t stream, double ms, std::span<const uint8_t> tag) {
+    player_.backends().audio().mediaAudio(stream, ms, tag);
+}
+
+void PlayerHost::mediaStop(uint64_t stream) {
+    player_.backends().audio().mediaStop(stream);
+}
+
+void PlayerHost::mediaRemove(uint64_t stream) {
+    player_.backends().audio().mediaRemove(stream);
+}
+
 bool PlayerHost::readMovieFile(std::string_view url, std::vector<uint8_t>& out) {
     // Through the player's load backend, which decides what a movie may read.
     if (url.empty()) return false;

@@ -64,6 +64,11 @@ public:
     void applySoundTransform(DisplayObject* owner, const ScriptSoundTransform& t) override;
     bool registerMp3(uint32_t id, const std::vector<uint8_t>& bytes) override;
     bool readMovieFile(std::string_view url, std::vector<uint8_t>& out) override;
+    // ---- media streams (NetStream sound) ----
+    void mediaStart(uint64_t stream, double streamMs) override;
+    void mediaAudio(uint64_t stream, double ms, std::span<const uint8_t> tag) override;
+    void mediaStop(uint64_t stream) override;
+    void mediaRemove(uint64_t stream) override;
     // ---- script bitmaps (BitmapBridge.cpp) ----
     std::shared_ptr<player::BitmapPixels> exportedBitmap(std::string_view name) override;
     void drawIntoBitmap(player::BitmapPixels& target, const BitmapDrawRequest& request) override;

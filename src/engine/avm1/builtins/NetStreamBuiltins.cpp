@@ -1,10 +1,11 @@
 // NetConnection and NetStream for progressive FLV playback: connect(null), then play()
 // reads the file, reports its status events and metadata on later timer passes, and the
-// end of the stream when its duration has gone by. Video frames are decoded by
-// VideoBuiltins.cpp for the Video objects the stream is attached to.
+// end of the stream when its duration has gone by. Its video and sound are played by
+// MediaStream.cpp.
 #include "engine/avm1/Builtins.h"
 #include "engine/avm1/Convert.h"
 #include "engine/avm1/builtins/Amf0.h"
+#include "engine/avm1/builtins/MediaStream.h"
 #include "engine/avm1/builtins/VideoBuiltins.h"
 
 #include <cmath>
@@ -99,7 +100,7 @@ Value nsStarted(NativeCall& c) {
         return Value();
     }
     status(vm, ns, "status", "NetStream.Play.Start");
-    startVideoStream(vm, ns, bytes, vm.toNumber(c.args[2])); // video
+    startMediaStream(vm, ns, bytes, vm.toNumber(c.args[2]));
     status(vm, ns, "status", "NetStream.Buffer.Full");
     double seconds = 0;
     Value meta = readFlv(vm, bytes, seconds);
@@ -135,14 +136,16 @@ Value nsPause(NativeCall& c) {
     Object* ns = c.thisObject();
     if (!ns) return Value();
     bool paused = c.vm.toBool(c.vm.get(ns, "__paused"));
-    defineValue(ns, "__paused", c.args.empty() ? !paused : c.vm.toBool(c.args[0]), Attr::Hidden);
+    paused = c.args.empty() ? !paused : c.vm.toBool(c.args[0]);
+    defineValue(ns, "__paused", paused, Attr::Hidden);
+    pauseMediaStream(c.vm, ns, paused);
     return Value();
 }
 
 Value nsSeek(NativeCall& c) {
     Object* ns = c.thisObject();
     if (!ns) return Value();
-    if (!c.args.empty()) seekVideoStream(c.vm, ns, c.vm.toNumber(c.args[0])); // video
+    if (!c.args.empty()) seekMediaStream(c.vm, ns, c.vm.toNumber(c.args[0]));
     later(c.vm, [](NativeCall& e) {
         if (Object* s = e.args[0].asObject()) status(e.vm, s, "status", "NetStream.Seek.Notify");
         return Value();
@@ -151,8 +154,10 @@ Value nsSeek(NativeCall& c) {
 }
 
 Value nsClose(NativeCall& c) {
-    if (Object* ns = c.thisObject())
+    if (Object* ns = c.thisObject()) {
         defineValue(ns, "__generation", static_cast<double>(generation(ns) + 1), Attr::Hidden);
+        closeMediaStream(c.vm, ns);
+    }
     return Value();
 }
 
@@ -162,6 +167,9 @@ Value nsCtor(NativeCall& c) {
     defineValue(o, "__generation", 0.0, Attr::Hidden);
     return Value();
 }
+
+Value nsTime(NativeCall& c) { return mediaStreamTime(c.vm, c.thisObject()); }
+Value nsBytes(NativeCall& c) { return mediaStreamBytes(c.thisObject()); }
 
 Value nothing(NativeCall&) { return Value(); }
 
@@ -182,6 +190,10 @@ void installNetStream(Vm& vm) {
     vm.defineMethod(nsp, "seek", nsSeek, 0, h);
     vm.defineMethod(nsp, "close", nsClose, 0, h);
     vm.defineMethod(nsp, "setBufferTime", nothing, 0, h);
+    defineAccessor(vm, nsp, "time", nsTime, nullptr, h);
+    // A local file is read whole before playing starts.
+    defineAccessor(vm, nsp, "bytesLoaded", nsBytes, nullptr, h);
+    defineAccessor(vm, nsp, "bytesTotal", nsBytes, nullptr, h);
     installVideo(vm); // video
 }
 
