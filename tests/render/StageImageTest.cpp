@@ -580,4 +580,29 @@ TEST(StageImage, Filters) {
     expectImage(play(t, 170, 115), "filters");
 }
 
+// Flash draws a filtered object into a bitmap that starts on a whole pixel: the object moves
+// so that the corner of its bounds is rounded to a pixel (halves up). At low quality the
+// pixels a fill takes show where it was put.
+TEST(StageImage, FilteredObjectSnapsItsBoundsToWholePixels) {
+    ColorMatrixFilter identity;
+    identity.matrix = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    // The circle's bounds start at (9, 9) in its own space.
+    auto movie = [&](double x, double y, bool filtered) {
+        std::vector<TagValue> t;
+        t.push_back(shape(1, {solid(kRed)}, {}, circleRecords(25, 25, 16)));
+        PlaceObject p = place(1, 1, at(x, y));
+        if (filtered) p.filters = {identity};
+        t.push_back(p);
+        return play(t, 70, 70, yx::player::Quality::Low);
+    };
+    struct Case { double x, y, snappedX, snappedY; };
+    const Case cases[] = {{10.3, 10.7, 10, 11}, {10.5, 10.5, 11, 11}, {10.65, 9.45, 11, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
+        const QImage snapped = movie(c.snappedX, c.snappedY, false);
+        EXPECT_NE(movie(c.x, c.y, false), snapped); // the offset shows in the pixels taken
+        EXPECT_EQ(movie(c.x, c.y, true), snapped);
+    }
+}
+
 } // namespace
