@@ -9,6 +9,8 @@
 #include <QPainter>
 
 #include "Fixtures.h"
+#include "engine/player/MovieClip.h"
+#include "engine/player/Video.h"
 #include "engine/render/StageRenderer.h"
 
 namespace yx::player::testing {
@@ -86,6 +88,32 @@ TEST(VideoOnTimeline, RatioPicksTheFrameAndThePictureFillsTheStreamSize) {
     EXPECT_EQ(pixelAt(p, 30, 30), 0x0000FFu);
     p.gotoFrame(0);
     EXPECT_EQ(pixelAt(p, 30, 30), 0xFF0000u) << "going back decodes again from the start";
+}
+
+TEST(VideoOnTimeline, SmoothingSetByScriptBlendsTheStretchedPicture) {
+    // A 32x16 picture, red left and blue right, stretched four times wider; the definition
+    // asks for no smoothing.
+    auto red = screenFrame(0xFF0000), blue = screenFrame(0x0000FF);
+    std::vector<uint8_t> frame = {0, 32, 0, 16};
+    frame.insert(frame.end(), red.begin() + 4, red.end());
+    frame.insert(frame.end(), blue.begin() + 4, blue.end());
+    std::vector<uint8_t> body = {5, 0, 0, 0};
+    body.insert(body.end(), frame.begin(), frame.end());
+    const format::UnknownTag define{60, {5, 0, 1, 0, 128, 0, 16, 0, 0, 3}};
+    Player p;
+    p.load(movie({define}, {{atRatio(1, 0, uint16_t(5)), format::UnknownTag{61, body}}}));
+    p.advanceFrame();
+    auto* v = dynamic_cast<VideoObject*>(p.root()->childAtDepth(1));
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->smoothing());
+    EXPECT_EQ(pixelAt(p, 20 + 62, 28), 0xFF0000u) << "hard edge without smoothing";
+    v->setSmoothing(true);
+    const QRgb mixed = pixelAt(p, 20 + 62, 28);
+    EXPECT_GT(qBlue(mixed), 0x10) << std::hex << mixed;
+    EXPECT_GT(qRed(mixed), 0x80) << std::hex << mixed;
+    EXPECT_EQ(v->deblocking(), 0);
+    v->setDeblocking(1);
+    EXPECT_EQ(v->deblocking(), 1);
 }
 
 } // namespace

@@ -143,6 +143,12 @@ public:
     // ---- video: a Video object shows the pictures of an attached stream (null: detach).
     virtual void attachVideo(std::shared_ptr<const video::SharedPicture> source) {}
     virtual void clearVideo() {}
+    // Video.smoothing (bitmap smoothing when scaled) and Video.deblocking (0 as the stream
+    // says, 1 off, 2 and up on), starting from the video's definition.
+    virtual bool videoSmoothing() const { return false; }
+    virtual void setVideoSmoothing(bool on) {}
+    virtual int videoDeblocking() const { return 0; }
+    virtual void setVideoDeblocking(int mode) {}
     // Back to the text the field was defined with.
     virtual void resetText() {}
 

@@ -1,5 +1,7 @@
 #include "engine/player/Video.h"
 
+#include <algorithm>
+
 #include "engine/format/TagReader.h"
 #include "engine/format/Tags.h"
 #include "engine/player/Character.h"
@@ -72,8 +74,25 @@ Bounds VideoObject::localBounds() const {
 }
 
 bool VideoObject::smoothing() const {
+    if (smoothing_) return *smoothing_;
     const VideoDef* d = def();
     return d && d->stream.smoothing;
+}
+
+void VideoObject::setSmoothing(bool on) {
+    smoothing_ = on;
+    changed();
+}
+
+int VideoObject::deblocking() const {
+    if (deblocking_) return *deblocking_;
+    const VideoDef* d = def();
+    return d ? d->stream.deblocking : 0;
+}
+
+void VideoObject::setDeblocking(int mode) {
+    deblocking_ = std::max(0, mode);
+    if (decoder_) decoder_->setDeblocking(*deblocking_);
 }
 
 void VideoObject::attachPicture(std::shared_ptr<const video::SharedPicture> source) {
@@ -93,7 +112,7 @@ void VideoObject::decodeTo(int frame) const {
     if (!decoder_) {
         decoder_ = video::makeDecoder(d->stream.codec);
         if (decoder_) {
-            decoder_->setDeblocking(d->stream.deblocking);
+            decoder_->setDeblocking(deblocking());
         } else if (!unsupportedLogged_) {
             runtime().log("video " + std::to_string(d->stream.id) + ": codec " +
                           std::to_string(d->stream.codec) + " is not supported; nothing is shown");

@@ -4,6 +4,7 @@
 // (NetStream) that hands it decoded pictures.
 
 #include <memory>
+#include <optional>
 
 #include "engine/format/Tag.h"
 #include "engine/player/DisplayObject.h"
@@ -26,7 +27,11 @@ public:
 
     const VideoDef* def() const;
     Bounds localBounds() const override;
+    // Smoothing and deblocking start as the definition says; scripts may change them.
     bool smoothing() const;
+    void setSmoothing(bool on);
+    int deblocking() const;
+    void setDeblocking(int mode); // applies to frames decoded from now on
 
     // The picture to draw now (null: nothing yet). For a timeline video this decodes up to
     // the frame the ratio names.
@@ -47,6 +52,8 @@ private:
     mutable int decodedFrame_ = -1;
     mutable bool unsupportedLogged_ = false;
     bool cleared_ = false;
+    std::optional<bool> smoothing_;
+    std::optional<int> deblocking_;
 };
 
 } // namespace yx::player

@@ -503,4 +503,22 @@ void DisplayAdapter::clearVideo() {
     if (auto* v = dynamic_cast<player::VideoObject*>(&obj_)) v->clear();
 }
 
+bool DisplayAdapter::videoSmoothing() const {
+    auto* v = dynamic_cast<const player::VideoObject*>(&obj_);
+    return v && v->smoothing();
+}
+
+void DisplayAdapter::setVideoSmoothing(bool on) {
+    if (auto* v = dynamic_cast<player::VideoObject*>(&obj_)) v->setSmoothing(on);
+}
+
+int DisplayAdapter::videoDeblocking() const {
+    auto* v = dynamic_cast<const player::VideoObject*>(&obj_);
+    return v ? v->deblocking() : 0;
+}
+
+void DisplayAdapter::setVideoDeblocking(int mode) {
+    if (auto* v = dynamic_cast<player::VideoObject*>(&obj_)) v->setDeblocking(mode);
+}
+
 } // namespace yx::avm1::bridge

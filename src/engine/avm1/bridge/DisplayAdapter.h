@@ -78,6 +78,10 @@ public:
     // video
     void attachVideo(std::shared_ptr<const video::SharedPicture> source) override;
     void clearVideo() override;
+    bool videoSmoothing() const override;
+    void setVideoSmoothing(bool on) override;
+    int videoDeblocking() const override;
+    void setVideoDeblocking(int mode) override;
     void resetText() override;
 
     // ---- loading (DisplayAdapterLoading.cpp) ----

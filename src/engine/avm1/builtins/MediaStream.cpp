@@ -48,6 +48,7 @@ public:
     uint64_t key = nextMediaKey(); // names the stream's sound to the output
     int timerId = 0; // the pending tick (0: none), so a stream never runs two chains
     bool loggedMissing = false;
+    int deblocking = 0;
 
     double clock(double now) const { return (pausedAt >= 0 ? pausedAt : now) - startMs; }
 };
@@ -125,6 +126,7 @@ Value mediaTick(NativeCall& c) {
         if (!s->decoder || s->codec != t.codec) {
             s->decoder = video::makeDecoder(t.codec);
             s->codec = t.codec;
+            if (s->decoder) s->decoder->setDeblocking(s->deblocking);
         }
         if (!s->decoder) {
             if (!s->loggedMissing) vm.host().logMessage("NetStream: no decoder for video codec " + std::to_string(t.codec));
@@ -232,6 +234,13 @@ void closeMediaStream(Vm& vm, Object* ns) {
     if (!s) return;
     vm.host().mediaStop(s->key);
     s->started = false;
+}
+
+void setMediaStreamDeblocking(Object* ns, int mode) {
+    auto* s = ns ? ns->nativeAs<MediaStream>() : nullptr;
+    if (!s) return;
+    s->deblocking = mode;
+    if (s->decoder) s->decoder->setDeblocking(mode);
 }
 
 double mediaStreamTime(Vm& vm, Object* ns) {

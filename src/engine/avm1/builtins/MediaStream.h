@@ -28,6 +28,9 @@ void closeMediaStream(Vm& vm, Object* ns);
 double mediaStreamTime(Vm& vm, Object* ns);
 double mediaStreamBytes(Object* ns);
 
+// The deblocking mode the stream's video decodes with (that of the Video showing it).
+void setMediaStreamDeblocking(Object* ns, int mode);
+
 // The picture attached Video objects show; null when the object carries other native state.
 std::shared_ptr<video::SharedPicture> mediaStreamPicture(Object* ns);
 

@@ -22,7 +22,41 @@ Value attachVideo(NativeCall& c) {
     DisplayObject* d = self ? c.vm.displayOf(self) : nullptr;
     if (!d) return Value();
     Object* ns = c.args.empty() ? nullptr : c.args[0].asObject();
-    d->attachVideo(mediaStreamPicture(ns));
+    auto picture = mediaStreamPicture(ns);
+    // The stream decodes with the deblocking of the Video showing it.
+    if (picture) setMediaStreamDeblocking(ns, d->videoDeblocking());
+    defineValue(self, "__stream", picture ? Value(ns) : Value::null(), Attr::Hidden);
+    d->attachVideo(std::move(picture));
+    return Value();
+}
+
+Value getSmoothing(NativeCall& c) {
+    Object* self = c.thisObject();
+    DisplayObject* d = self ? c.vm.displayOf(self) : nullptr;
+    return d ? Value(d->videoSmoothing()) : Value();
+}
+
+Value setSmoothing(NativeCall& c) {
+    Object* self = c.thisObject();
+    if (DisplayObject* d = self ? c.vm.displayOf(self) : nullptr)
+        d->setVideoSmoothing(!c.args.empty() && c.vm.toBool(c.args[0]));
+    return Value();
+}
+
+Value getDeblocking(NativeCall& c) {
+    Object* self = c.thisObject();
+    DisplayObject* d = self ? c.vm.displayOf(self) : nullptr;
+    return d ? Value(double(d->videoDeblocking())) : Value();
+}
+
+Value setDeblocking(NativeCall& c) {
+    Object* self = c.thisObject();
+    DisplayObject* d = self ? c.vm.displayOf(self) : nullptr;
+    if (!d) return Value();
+    const double n = c.args.empty() ? 0 : c.vm.toNumber(c.args[0]);
+    const int mode = std::isfinite(n) ? int(std::clamp(n, 0.0, 255.0)) : 0;
+    d->setVideoDeblocking(mode);
+    if (Object* ns = c.vm.get(self, "__stream").asObject()) setMediaStreamDeblocking(ns, mode);
     return Value();
 }
 
@@ -40,6 +74,8 @@ void installVideo(Vm& vm) {
     if (!proto) return;
     vm.defineMethod(proto, "attachVideo", attachVideo, 1, Attr::Hidden);
     vm.defineMethod(proto, "clear", clearVideo, 0, Attr::Hidden);
+    defineAccessor(vm, proto, "smoothing", getSmoothing, setSmoothing, Attr::Hidden);
+    defineAccessor(vm, proto, "deblocking", getDeblocking, setDeblocking, Attr::Hidden);
 }
 
 } // namespace yx::avm1
