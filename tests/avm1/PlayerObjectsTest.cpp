@@ -552,6 +552,33 @@ TEST(NetStream, ClockTimeAndSoundFollowPauseSeekAndClose) {
     EXPECT_EQ(mediaCalls(host), "stop;");
 }
 
+TEST(NetStream, EndComesWhenTheClockReachesTheDurationAfterAPause) {
+    SoundHost host(8);
+    host.files["v.flv"] = flvFile(); // 0.2 s by its metadata
+    Asm a;
+    newObject(a, "nc", "NetConnection", {});
+    callDrop(a, "nc", "connect", {Null{}});
+    newObject(a, "ns", "NetStream", {});
+    a.push("ns").op(Op::GetVariable).push("onStatus");
+    a.defineFunction("", {"i"}, [](Asm& f) {
+        f.push("i").op(Op::GetVariable).push("code").op(Op::GetMember).op(Op::Trace);
+    });
+    a.op(Op::SetMember);
+    callDrop(a, "ns", "play", {"v.flv"});
+    runOn(host, a, 8);
+    frames(host, 3, 40); // started at 40 ms; 80 ms in
+    EXPECT_EQ(traceTime(host, [](Asm& p) { callDrop(p, "ns", "pause", {true}); }), "0.08\n");
+    host.output.clear();
+    frames(host, 10, 40); // held past the first end time
+    EXPECT_EQ(host.output, "");
+    traceTime(host, [](Asm& p) { callDrop(p, "ns", "pause", {false}); });
+    host.output.clear();
+    frames(host, 2, 40); // 80 ms after resuming: 40 to go
+    EXPECT_EQ(host.output, "");
+    frames(host, 2, 40);
+    EXPECT_EQ(host.output, "NetStream.Buffer.Flush\nNetStream.Play.Stop\nNetStream.Buffer.Empty\n");
+}
+
 // ---- the other player objects ----
 class PlayerObjectTest : public ::testing::TestWithParam<Case> {};
 TEST_P(PlayerObjectTest, Traces) {

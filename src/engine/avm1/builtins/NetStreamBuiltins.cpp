@@ -90,6 +90,29 @@ int64_t generation(Object* ns) {
     return p && p->value.isNumber() ? static_cast<int64_t>(p->value.asNumber()) : 0;
 }
 
+// The end of the stream comes when its clock reaches the duration: pauses and seeks move it.
+Value nsEndCheck(NativeCall& e) {
+    Vm& vm = e.vm;
+    Object* s = e.args[0].asObject();
+    if (!s || generation(s) != vm.toNumber(e.args[1])) return Value();
+    if (vm.toBool(vm.get(s, "__paused"))) {
+        later(vm, nsEndCheck, {e.args[0], e.args[1]}, 100);
+        return Value();
+    }
+    const double duration = vm.toNumber(vm.get(s, "__duration"));
+    if (mediaStreamBytes(s) > 0 && std::isfinite(duration)) {
+        const double remainingMs = (duration - mediaStreamTime(vm, s)) * 1000;
+        if (remainingMs >= 1) {
+            later(vm, nsEndCheck, {e.args[0], e.args[1]}, remainingMs);
+            return Value();
+        }
+    }
+    status(vm, s, "status", "NetStream.Buffer.Flush");
+    status(vm, s, "status", "NetStream.Play.Stop");
+    status(vm, s, "status", "NetStream.Buffer.Empty");
+    return Value();
+}
+
 Value nsStarted(NativeCall& c) {
     Vm& vm = c.vm;
     Object* ns = c.args[0].asObject();
@@ -109,15 +132,7 @@ Value nsStarted(NativeCall& c) {
         if (argIsFunction(fn)) vm.call(fn, ns, Args(&meta, 1));
     }
     defineValue(ns, "__duration", seconds, Attr::Hidden);
-    later(vm, [](NativeCall& e) {
-        Object* s = e.args[0].asObject();
-        if (!s || generation(s) != e.vm.toNumber(e.args[1])) return Value();
-        if (e.vm.toBool(e.vm.get(s, "__paused"))) return Value();
-        status(e.vm, s, "status", "NetStream.Buffer.Flush");
-        status(e.vm, s, "status", "NetStream.Play.Stop");
-        status(e.vm, s, "status", "NetStream.Buffer.Empty");
-        return Value();
-    }, {Value(ns), c.args[2]}, seconds * 1000);
+    later(vm, nsEndCheck, {Value(ns), c.args[2]}, seconds * 1000);
     return Value();
 }
 
