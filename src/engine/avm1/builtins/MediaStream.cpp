@@ -97,12 +97,22 @@ size_t audioAt(const MediaStream& s, double ms) {
     return i;
 }
 
-// The sound plays on from the clock's present time.
+// Hands the sound the audio tags due within the look-ahead.
+void feedAudio(Vm& vm, MediaStream& s, double elapsed) {
+    while (s.nextAudio < s.audio.size() && s.audio[s.nextAudio].ms <= elapsed + kAudioAheadMs) {
+        const format::FlvTag& t = s.audio[s.nextAudio++];
+        vm.host().mediaAudio(s.key, t.ms, std::span<const uint8_t>(s.file.data() + t.offset, t.size));
+    }
+}
+
+// The sound plays on from the clock's present time, its first tags handed over at once (the
+// output mixes on before the next tick).
 void restartAudio(Vm& vm, MediaStream& s, double now) {
     if (s.audio.empty()) return;
     const double t = s.clock(now);
     vm.host().mediaStart(s.key, t);
     s.nextAudio = audioAt(s, t);
+    feedAudio(vm, s, t);
 }
 
 Value mediaTick(NativeCall& c) {
@@ -116,10 +126,7 @@ Value mediaTick(NativeCall& c) {
     const double elapsed = s->clock(now);
     const bool paused = s->pausedAt >= 0;
 
-    while (!paused && s->nextAudio < s->audio.size() && s->audio[s->nextAudio].ms <= elapsed + kAudioAheadMs) {
-        const format::FlvTag& t = s->audio[s->nextAudio++];
-        vm.host().mediaAudio(s->key, t.ms, std::span<const uint8_t>(s->file.data() + t.offset, t.size));
-    }
+    if (!paused) feedAudio(vm, *s, elapsed);
     bool shown = false;
     while (s->next < s->video.size() && s->video[s->next].ms <= elapsed) {
         const VideoTag& t = s->video[s->next++];
