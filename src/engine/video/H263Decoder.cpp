@@ -128,26 +128,34 @@ void inverseDct8x8(int16_t block[64]) {
         ready = true;
     }
     // basis[7-x][u] is basis[x][u] with the sign of (-1)^u, so each 1-D pass sums the even and
-    // odd terms once for a mirrored pair of outputs. Rows without coefficients are skipped.
-    auto pass = [](const double* in, int inStep, double* out, int outStep) {
+    // odd terms once for a mirrored pair of outputs. Zero terms add nothing, so each pass stops
+    // after the last non-zero input; most blocks hold only a few low-frequency coefficients.
+    auto pass = [](const double* in, int inStep, int count, double* out) {
         for (int x = 0; x < 4; ++x) {
             double even = 0, odd = 0;
-            for (int u = 0; u < 8; u += 2) even += basis[x][u] * in[u * inStep];
-            for (int u = 1; u < 8; u += 2) odd += basis[x][u] * in[u * inStep];
-            out[x * outStep] = even + odd;
-            out[(7 - x) * outStep] = even - odd;
+            for (int u = 0; u < count; u += 2) even += basis[x][u] * in[u * inStep];
+            for (int u = 1; u < count; u += 2) odd += basis[x][u] * in[u * inStep];
+            out[x] = even + odd;
+            out[7 - x] = even - odd;
         }
     };
-    double coef[64], tmp[64] = {};
+    double coef[8], tmp[64];
+    int rows = 0;
     for (int y = 0; y < 8; ++y) {
         const int16_t* row = block + y * 8;
-        if (std::none_of(row, row + 8, [](int16_t c) { return c != 0; })) continue;
-        for (int u = 0; u < 8; ++u) coef[y * 8 + u] = row[u];
-        pass(coef + y * 8, 1, tmp + y * 8, 1);
+        int count = 8;
+        while (count > 0 && row[count - 1] == 0) --count;
+        if (count == 0) {
+            std::fill(tmp + y * 8, tmp + y * 8 + 8, 0.0);
+            continue;
+        }
+        rows = y + 1;
+        for (int u = 0; u < count; ++u) coef[u] = row[u];
+        pass(coef, 1, count, tmp + y * 8);
     }
     double out[8];
     for (int x = 0; x < 8; ++x) {
-        pass(tmp + x, 8, out, 1);
+        pass(tmp + x, 8, rows, out);
         for (int y = 0; y < 8; ++y)
             block[y * 8 + x] = int16_t(std::clamp(roundHalfAway(out[y]), -2048L, 2047L));
     }

@@ -56,10 +56,16 @@ void yuvToPicture(const YuvFrame& f, Picture& out) {
         const uint8_t* lu = f.u.data() + size_t(yy / 2) * cw;
         const uint8_t* lv = f.v.data() + size_t(yy / 2) * cw;
         uint32_t* dst = out.argb.data() + size_t(yy) * out.width;
-        for (int x = 0; x < out.width; ++x) {
-            const int c = t.y[ly[x]], u = lu[x / 2], v = lv[x / 2];
-            dst[x] = 0xFF000000u | (uint32_t(clamp8((c + t.rv[v]) >> 16)) << 16) |
-                     (uint32_t(clamp8((c + t.gu[u] + t.gv[v]) >> 16)) << 8) | clamp8((c + t.bu[u]) >> 16);
+        // One chroma sample serves two pixels of the row.
+        for (int x = 0; x < out.width; x += 2) {
+            const int u = lu[x / 2], v = lv[x / 2];
+            const int r = t.rv[v], g = t.gu[u] + t.gv[v], b = t.bu[u];
+            const int n = std::min(2, out.width - x);
+            for (int k = 0; k < n; ++k) {
+                const int c = t.y[ly[x + k]];
+                dst[x + k] = 0xFF000000u | (uint32_t(clamp8((c + r) >> 16)) << 16) |
+                             (uint32_t(clamp8((c + g) >> 16)) << 8) | clamp8((c + b) >> 16);
+            }
         }
     }
 }
