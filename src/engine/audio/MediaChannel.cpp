@@ -131,12 +131,7 @@ void MediaChannel::append(const std::vector<int16_t>& stereo, uint64_t at) {
 
 void MediaChannel::mixInto(int32_t* acc, size_t frames) {
     if (!playing_) return;
-    const size_t avail = queue_.size() / 2 - queueHead_;
-    const size_t n = std::min(avail, frames);
-    const int16_t* src = queue_.data() + queueHead_ * 2;
-    for (size_t i = 0; i < n * 2; ++i)
-        acc[i] += src[i];
-    queueHead_ += n;
+    queueHead_ += mixQueued(queue_, queueHead_, acc, frames);
     played_ += frames;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Decoded sample buffers and the output format every sound is brought to.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,6 +26,16 @@ struct PcmBlock {
     std::vector<int16_t> samples;
     size_t frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
 };
+
+// Adds the stereo frames queued from frame `head` on (at most `frames`) to `acc`; returns how
+// many it took.
+inline size_t mixQueued(const std::vector<int16_t>& queue, size_t head, int32_t* acc, size_t frames) {
+    const size_t n = std::min(queue.size() / 2 - head, frames);
+    const int16_t* src = queue.data() + head * 2;
+    for (size_t i = 0; i < n * 2; ++i)
+        acc[i] += src[i];
+    return n;
+}
 
 // Stereo samples at the output rate, ready to mix.
 struct Clip {
