@@ -32,7 +32,11 @@ namespace {
 // The terms of yuvToArgb per sample value, so a row costs additions and table reads only.
 struct YuvTables {
     int y[256], rv[256], gu[256], gv[256], bu[256];
+    // Channel values clamped to 0..255, from 512 below zero: sums stay within -300..540.
+    uint8_t clip[1280];
+    uint32_t channel(int sum) const { return clip[(sum >> 16) + 512]; }
     YuvTables() {
+        for (int i = 0; i < 1280; ++i) clip[i] = clamp8(i - 512);
         for (int i = 0; i < 256; ++i) {
             y[i] = (i - 16) * 76309 + 32768;
             rv[i] = 104597 * (i - 128);
@@ -63,8 +67,7 @@ void yuvToPicture(const YuvFrame& f, Picture& out) {
             const int n = std::min(2, out.width - x);
             for (int k = 0; k < n; ++k) {
                 const int c = t.y[ly[x + k]];
-                dst[x + k] = 0xFF000000u | (uint32_t(clamp8((c + r) >> 16)) << 16) |
-                             (uint32_t(clamp8((c + g) >> 16)) << 8) | clamp8((c + b) >> 16);
+                dst[x + k] = 0xFF000000u | t.channel(c + r) << 16 | t.channel(c + g) << 8 | t.channel(c + b);
             }
         }
     }
