@@ -139,6 +139,12 @@ void inverseDct8x8(int16_t block[64]) {
             out[7 - x] = even - odd;
         }
     };
+    // A block holding only its DC term is flat: every output is the same product.
+    if (std::all_of(block + 1, block + 64, [](int16_t c) { return c == 0; })) {
+        const double dc = basis[0][0] * (basis[0][0] * block[0]);
+        std::fill(block, block + 64, int16_t(std::clamp(roundHalfAway(dc), -2048L, 2047L)));
+        return;
+    }
     double coef[8], tmp[64];
     int rows = 0;
     for (int y = 0; y < 8; ++y) {
