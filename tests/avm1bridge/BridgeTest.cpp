@@ -16,6 +16,7 @@ using namespace yx::format;
 using yx::avm1::testing::Asm;
 using yx::avm1::testing::Op;
 using yx::avm1::testing::PushItem;
+using yx::player::testing::button;
 using yx::player::testing::movie;
 using yx::player::testing::place;
 using yx::player::testing::rectShape;
@@ -88,14 +89,7 @@ TEST(Bridge, GotoByLabelAndByNumber) {
 
 TEST(Bridge, ButtonReleaseActionRunsOnTheButtonsTimeline) {
     namespace C = format::ButtonCondition;
-    DefineButton b;
-    b.id = 20;
-    b.version = 2;
-    ButtonRecord r;
-    r.stateUp = r.stateOver = r.stateDown = r.stateHitTest = true;
-    r.characterId = 1;
-    r.depth = 1;
-    b.records = {r};
+    DefineButton b = button(20, 1);
     Asm release;
     release.push("this").op(Op::GetVariable).op(Op::Trace);
     b.actions = {ButtonAction{C::OverDownToOverUp, release.finish()}};
@@ -280,14 +274,7 @@ TEST(BridgeText, VariablePathsAreRelativeToTheFieldsTimeline) {
 TEST(BridgeText, AFieldInsideAButtonFollowsTheButtonsTimeline) {
     // Clip "kid" holds a button whose states show a field bound to "label": the variable is
     // the kid's, and setting it through a path changes the field.
-    DefineButton b;
-    b.id = 20;
-    b.version = 2;
-    ButtonRecord r;
-    r.stateUp = r.stateOver = r.stateDown = r.stateHitTest = true;
-    r.characterId = 1;
-    r.depth = 1;
-    b.records = {r};
+    DefineButton b = button(20, 1);
     Asm root;
     root.push("kid.label").op(Op::GetVariable).op(Op::Trace);
     root.push({"_level0.kid.label", "Working"}).op(Op::SetVariable);

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 using namespace yx::format;
 using yx::avm1::testing::Asm;
 using yx::avm1::testing::Op;
+using yx::player::testing::button;
 using yx::player::testing::movie;
 using yx::player::testing::TraceLog;
 
@@ -278,14 +279,7 @@ TEST(Loading, ButtonsInAHigherLevelTakeTheMouseFirst) {
     namespace C = format::ButtonCondition;
     // The same button in both movies, at the same place; the one in _level1 is on top.
     auto withButton = [](uint8_t version) {
-        DefineButton b;
-        b.id = 20;
-        b.version = 2;
-        ButtonRecord r;
-        r.stateUp = r.stateOver = r.stateDown = r.stateHitTest = true;
-        r.characterId = 1;
-        r.depth = 1;
-        b.records = {r};
+        DefineButton b = button(20, 1);
         Asm release;
         release.push("this").op(Op::GetVariable).op(Op::Trace);
         b.actions = {ButtonAction{C::OverDownToOverUp, release.finish()}};

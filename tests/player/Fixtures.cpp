@@ -34,6 +34,18 @@ PlaceObject place(int depth, uint16_t character, int xPx, int yPx) {
     return p;
 }
 
+DefineButton button(uint16_t id, uint16_t character) {
+    DefineButton b;
+    b.id = id;
+    b.version = 2;
+    ButtonRecord r;
+    r.stateUp = r.stateOver = r.stateDown = r.stateHitTest = true;
+    r.characterId = character;
+    r.depth = 1;
+    b.records = {r};
+    return b;
+}
+
 PlaceObject moveTo(int depth, int xPx, int yPx) {
     PlaceObject p;
     p.depth = uint16_t(depth);

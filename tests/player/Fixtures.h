@@ -26,6 +26,8 @@ PlaceObject place(int depth, uint16_t character, int xPx = 0, int yPx = 0);
 PlaceObject moveTo(int depth, int xPx, int yPx = 0);
 PlaceObject replaceWith(int depth, uint16_t character);
 RemoveObject removeAt(int depth);
+// A button (DefineButton2) showing `character` at depth 1 in all four states.
+DefineButton button(uint16_t id, uint16_t character);
 // Action bytes are opaque to the player; tests use one readable marker byte string.
 DoAction action(const std::string& marker);
 
