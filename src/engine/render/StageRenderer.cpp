@@ -176,6 +176,9 @@ private:
     QRect deviceBounds(const DisplayObject& obj, const player::Matrix& m) const;
     // filters: the object moved so that its bounds start on a whole device pixel
     player::Matrix snappedToPixels(const DisplayObject& obj, const player::Matrix& m) const;
+    // A finished layer of `obj` from an earlier frame, when nothing it was drawn with changed.
+    const QImage* reusableLayer(const DisplayObject& obj, const player::Matrix& m,
+                                const player::ColorTransform& cx, const QRect& area);
 
     const player::Player& player_;
     QTransform stageToDevice_;
@@ -212,6 +215,23 @@ player::Matrix StageWalk::snappedToPixels(const DisplayObject& obj, const player
     out.tx += (std::floor(r.left() + 0.5) - r.left()) / stageToDevice_.m11();
     out.ty += (std::floor(r.top() + 0.5) - r.top()) / stageToDevice_.m22();
     return out;
+}
+
+const QImage* StageWalk::reusableLayer(const DisplayObject& obj, const player::Matrix& m,
+                                       const player::ColorTransform& cx, const QRect& area) {
+    auto it = cache_.layers.find(obj.serial());
+    if (it == cache_.layers.end()) return nullptr;
+    StageCache::Layer& l = it->second;
+    if (l.version != obj.version() || !(l.m == m) || !(l.cx == cx) || l.area != area) return nullptr;
+    l.used = true;
+    return &l.image;
+}
+
+// cache: the content of an object with a scroll rect moves by the rectangle's corner; an empty
+// rectangle shows nothing (nullopt).
+std::optional<player::Matrix> scrolledContent(const player::Bounds& scroll, const player::Matrix& m) {
+    if (!scroll.valid || scroll.width() <= 0 || scroll.height() <= 0) return std::nullopt;
+    return m * player::Matrix(1, 0, 0, 1, -scroll.xMin, -scroll.yMin);
 }
 
 void StageWalk::drawList(const std::vector<const DisplayObject*>& list, const player::Matrix& m,
@@ -404,8 +424,9 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
     player::Matrix content = m;
     QPolygonF scrollOutline;
     if (scroll) {
-        if (!scroll->valid || scroll->width() <= 0 || scroll->height() <= 0) return;
-        content = m * player::Matrix(1, 0, 0, 1, -scroll->xMin, -scroll->yMin);
+        const auto moved = scrolledContent(*scroll, m);
+        if (!moved) return;
+        content = *moved;
         scrollOutline = (toQt(m) * stageToDevice_)
                             .map(QPolygonF(QRectF(0, 0, scroll->width(), scroll->height())));
     }
@@ -418,12 +439,10 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
     const QPoint at = area.topLeft() - s.origin;
     // A finished layer from an earlier frame serves while nothing about the object changed
     // (a script mask may move on its own, so masked objects are always drawn afresh).
-    auto cached = cache_.layers.find(obj.serial());
-    if (!obj.maskObject() && cached != cache_.layers.end() && cached->second.version == obj.version() &&
-        cached->second.m == m && cached->second.cx == cx && cached->second.area == area) {
-        cached->second.used = true;
+    const QImage* cached = obj.maskObject() ? nullptr : reusableLayer(obj, m, cx, area);
+    if (cached) {
         s.painter->end();
-        compositeLayer(*s.image, cached->second.image, at, obj.blendMode());
+        compositeLayer(*s.image, *cached, at, obj.blendMode());
         s.painter->begin(s.image);
         return;
     }
@@ -472,8 +491,9 @@ void StageWalk::drawCached(const DisplayObject& obj, const player::Matrix& m,
     QRectF bounds;
     if (scroll) {
         // The content moves by the rectangle's corner and is cut to its size.
-        if (!scroll->valid || scroll->width() <= 0 || scroll->height() <= 0) return;
-        content = m * player::Matrix(1, 0, 0, 1, -scroll->xMin, -scroll->yMin);
+        const auto moved = scrolledContent(*scroll, m);
+        if (!moved) return;
+        content = *moved;
         bounds = QRectF(0, 0, scroll->width(), scroll->height());
     } else {
         const player::Bounds b = obj.localBounds();
@@ -507,11 +527,8 @@ void StageWalk::drawCached(const DisplayObject& obj, const player::Matrix& m,
         compositeLayer(*s.image, layer, at, obj.blendMode());
         s.painter->begin(s.image);
     };
-    auto cached = cache_.layers.find(obj.serial());
-    if (cached != cache_.layers.end() && cached->second.version == obj.version() &&
-        cached->second.m == content && cached->second.cx == cx && cached->second.area == area) {
-        cached->second.used = true;
-        composite(cached->second.image);
+    if (const QImage* cached = reusableLayer(obj, content, cx, area)) {
+        composite(*cached);
         return;
     }
     QImage layer = newLayer(area.size());
