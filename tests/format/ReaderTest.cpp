@@ -95,5 +95,23 @@ TEST(MalformedRecords, ErrorsNameTheTagAndOffset) {
     EXPECT_FALSE(parseTag(RawTag{10, 0, 6, font1}, 6).ok());
 }
 
+TEST(PlaceObject3, ClassNameOnlyUnderItsOwnFlag) {
+    // Image and character flags without the class-name flag: depth 1, character 1, an empty matrix.
+    std::vector<uint8_t> body = {0x06, 0x10, 0x01, 0x00, 0x01, 0x00, 0x00};
+    auto tag = parseTag(RawTag{70, 0, 6, body}, 10);
+    ASSERT_TRUE(tag.ok()) << tag.error().describe();
+    const auto& p = std::get<PlaceObject>(tag->value);
+    EXPECT_TRUE(p.hasImage);
+    EXPECT_EQ(p.characterId, std::optional<uint16_t>(1));
+    EXPECT_FALSE(p.className.has_value());
+    ASSERT_TRUE(p.matrix.has_value());
+
+    // With the flag, the name comes first.
+    std::vector<uint8_t> named = {0x02, 0x18, 0x01, 0x00, 'C', 0x00, 0x01, 0x00};
+    auto tag2 = parseTag(RawTag{70, 0, 6, named}, 10);
+    ASSERT_TRUE(tag2.ok()) << tag2.error().describe();
+    EXPECT_EQ(std::get<PlaceObject>(tag2->value).className, std::optional<std::string>("C"));
+}
+
 } // namespace
 } // namespace yx::format

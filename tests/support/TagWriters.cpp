@@ -41,7 +41,7 @@ void writePlaceObject(BitWriter& w, const PlaceObject& p, uint8_t swfVersion) {
         w.flag(p.backgroundColor.has_value());
         w.flag(p.visible.has_value());
         w.flag(p.hasImage);
-        w.flag(p.className.has_value() && !(p.hasImage && p.characterId));
+        w.flag(p.className.has_value());
         w.flag(p.bitmapCache.has_value());
         w.flag(p.blendMode.has_value());
         w.flag(p.filters.has_value());

@@ -70,7 +70,9 @@ PlaceObject readPlaceObject23(BitReader& r, uint8_t version, uint8_t swfVersion)
         hasFilters = r.flag();
     }
     p.depth = r.u16();
-    if (hasClassName || (p.hasImage && hasCharacter)) p.className = r.cstring();
+    // Flash Player reads a class name only under its own flag; movies set the image flag beside a
+    // character id without one.
+    if (hasClassName) p.className = r.cstring();
     if (hasCharacter) p.characterId = r.u16();
     if (hasMatrix) p.matrix = readMatrix(r);
     if (hasCxform) p.colorTransform = readCxForm(r, true);
