@@ -5,7 +5,7 @@
 # from a read-only tree against a local update server.
 set -u
 cmake="$1"; build="$2"; src="$3"; corpus="$4"; library1="$5"; library2="$6"; version="$7"
-id="io.github.yingxia.Yingxia"
+prog="$8"; id="$9" # the program folder below the prefix; the application's id
 
 tmp="$(mktemp -d)"
 pids=()
@@ -27,11 +27,11 @@ fi
 icon_sizes=(16 22 24 32 48 64 128 256)
 layout=(
   "exe  bin/yxswf"
-  "link bin/yingxia ../lib/yingxia/yingxia"
-  "exe  lib/yingxia/yingxia"
-  "lib  lib/yingxia/VOze.dll"
-  "data lib/yingxia/system-install"
-  "link lib/yingxia/yingxia.png ../../share/icons/hicolor/256x256/apps/yingxia.png"
+  "link bin/yingxia ../$prog/yingxia"
+  "exe  $prog/yingxia"
+  "lib  $prog/VOze.dll"
+  "data $prog/system-install"
+  "link $prog/yingxia.png $(realpath -m -s --relative-to="/$prog" /share/icons/hicolor/256x256/apps/yingxia.png)"
   "data share/yingxia/demo.swf"
   "data share/applications/$id.desktop"
   "data share/metainfo/$id.metainfo.xml"
@@ -63,10 +63,10 @@ extra="$(comm -13 <(printf '%s\n' "${expected[@]}" | sort) \
 [ -z "$(find "$root" -mindepth 1 -maxdepth 1 ! -name usr)" ] || bad "files outside the prefix"
 
 # Installed binaries must not look into the build tree for libraries.
-for f in bin/yxswf lib/yingxia/yingxia; do
+for f in bin/yxswf "$prog/yingxia"; do
   if readelf -d "$p/$f" | grep -qE 'R(UN)?PATH'; then bad "$f carries a library search path"; fi
 done
-cmp -s "$p/lib/yingxia/VOze.dll" "$library1" || bad "VOze.dll is not the bundled library"
+cmp -s "$p/$prog/VOze.dll" "$library1" || bad "VOze.dll is not the bundled library"
 
 # Theme icons: each PNG is square at the size its folder names.
 for s in "${icon_sizes[@]}"; do
@@ -185,7 +185,7 @@ kill "$player" 2>/dev/null; wait "$player" 2>/dev/null
 cmp -s "$data/yingxia/VOze.dll" "$library2" || bad "the newer library did not reach the user's data folder"
 grep -qE '^UPDATEDATETIME=[0-9]{4}-[0-9]{2}-[0-9]{2}$' "$data/yingxia/FLINFO.INI" &&
   ! grep -q 2000-01-01 "$data/yingxia/FLINFO.INI" || bad "FLINFO.INI was not updated in the data folder"
-cmp -s "$p/lib/yingxia/VOze.dll" "$library1" || bad "the installed library was changed"
+cmp -s "$p/$prog/VOze.dll" "$library1" || bad "the installed library was changed"
 leftover="$(comm -13 <(printf '%s\n' "${expected[@]}" | sort) \
                      <(cd "$p" && find . -mindepth 1 ! -type d | sed 's|^\./||' | sort))"
 [ -z "$leftover" ] || bad "the player wrote into the installed tree: $leftover"
@@ -193,8 +193,8 @@ grep -q 'GET /uploads/soft/201002/VOze.dll' "$tmp/server.log" || bad "the librar
 
 # The per-user association names the installed program and its icon.
 entry="$data/applications/swf_auto_file.desktop"
-grep -qxF "Exec=$p/lib/yingxia/yingxia %f" "$entry" || bad "association Exec: $(grep Exec "$entry")"
-grep -qxF "Icon=$p/lib/yingxia/yingxia.png" "$entry" || bad "association Icon: $(grep Icon "$entry")"
+grep -qxF "Exec=$p/$prog/yingxia %f" "$entry" || bad "association Exec: $(grep Exec "$entry")"
+grep -qxF "Icon=$p/$prog/yingxia.png" "$entry" || bad "association Icon: $(grep Icon "$entry")"
 
 [ $fail -eq 0 ] && echo "installed tree at $p: all checks passed"
 exit $fail
