@@ -173,7 +173,7 @@ HOME="$home" XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$t
 player=$!; pids+=($player)
 
 # Waits for the download to land (the player keeps running; it is ended below).
-for _ in $(seq 600); do
+for _ in $(seq 1200); do # up to two minutes on a busy machine
   if cmp -s "$data/yingxia/VOze.dll" "$library2" &&
      ! grep -q 2000-01-01 "$data/yingxia/FLINFO.INI"; then break; fi
   kill -0 "$player" 2>/dev/null || break
