@@ -25,6 +25,9 @@ QString withSlash(QString folder) {
 }
 
 bool folderWritable(const QString& folder) {
+    // A system install marks its program folder: even root, who may write there, must not
+    // leave files under /usr that the package manager does not know of.
+    if (QFileInfo::exists(folder + QLatin1String(kSystemInstallMark))) return false;
     return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 

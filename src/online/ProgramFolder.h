@@ -8,10 +8,15 @@ namespace yx::online {
 // system-wide install), the files the program writes go to the user's data folder for the
 // program instead, and are read from there first.
 
+// A file of this name in the program folder marks a system install: the folder is then taken
+// as not writable, whoever runs the program.
+inline constexpr const char* kSystemInstallMark = "system-install";
+
 // The executable's folder (or the override), ending in "/".
 QString ProgramFolder();
-// Where the program writes its files: the program folder when writable, otherwise the user's
-// data folder for the program (created on demand). Ends in "/".
+// Where the program writes its files: the program folder when writable (and not marked as a
+// system install), otherwise the user's data folder for the program (created on demand). Ends
+// in "/".
 QString WritableFolder();
 // A file of the program to read: the writable folder's copy when it exists, else the program
 // folder's.

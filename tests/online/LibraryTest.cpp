@@ -103,6 +103,19 @@ TEST_F(LibraryTest, UnwritableProgramFolderFallsBackToTheDataFolder) {
     EXPECT_EQ(CompanionLibraryWritePath(), data + "VOze.dll");
 }
 
+// A system install's folder may be writable for root; its mark keeps the files out of it all
+// the same, while the library installed there is still found.
+TEST_F(LibraryTest, MarkedSystemInstallFolderIsNotWrittenEvenWhenWritable) {
+    const QString data = dataHome.path() + "/yingxia/";
+    Install(YX_TEST_COMPANION);
+    EXPECT_EQ(ProgramFileForWrite("FLINFO.INI"), ProgramFile("FLINFO.INI"));
+    ASSERT_TRUE(WriteAll(ProgramFile(kSystemInstallMark), ""));
+    EXPECT_EQ(ProgramFileForWrite("FLINFO.INI"), data + "FLINFO.INI");
+    EXPECT_EQ(ProgramFileForWrite("Game/a"), data + "Game/a");
+    EXPECT_EQ(CompanionLibraryPath(), ProgramFile(kLibraryFileName));
+    EXPECT_EQ(CompanionLibraryWritePath(), data + "VOze.dll");
+}
+
 TEST_F(LibraryTest, UpdateHostComesFromTheEnvironmentOrTheBuild) {
     EXPECT_EQ(UpdateUrl("/a b.swf"), "http://" + server.Host() + "/a%20b.swf");
     qunsetenv("YINGXIA_UPDATE_HOST");

@@ -6,6 +6,8 @@
 namespace mkicons {
 
 constexpr int kToolbarSlots = 36;
+// Sizes of the program icon in the hicolor theme (the scalable one is resources/icons).
+inline constexpr int kThemeIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // The 36 toolbar images side by side, 16 x 16 each, light drawings for a dark strip.
 QImage toolbarSheet();

@@ -12,10 +12,15 @@ int cmdCheck(const Args& args) {
     std::vector<std::string> dirs;
     bool summary = false;
     CaseOptions options;
+    bool takeOptions = true;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs("usage: yxswf check CASE_DIR... [--summary] [--images DIR]\n"
+        if (!takeOptions || a.empty() || a[0] != '-') {
+            dirs.push_back(a);
+        } else if (a == "--") {
+            takeOptions = false;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs("usage: yxswf check [--summary] [--images DIR] [--] CASE_DIR...\n"
                        "  Runs each case folder (case.toml, the movie, expected trace and images)\n"
                        "  and prints PASS name or FAIL name: reason, then 'N passed, M failed'.\n"
                        "  A folder without case.toml is searched for case folders below it.\n"
@@ -33,15 +38,14 @@ int cmdCheck(const Args& args) {
             options.imageDir = args[++i];
             std::error_code ec;
             std::filesystem::create_directories(options.imageDir, ec);
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "yxswf check: unknown option '%s'\n", a.c_str());
-            return 2;
         } else {
-            dirs.push_back(a);
+            std::fprintf(stderr, "yxswf check: unknown option '%s' (see yxswf check --help)\n",
+                         a.c_str());
+            return 2;
         }
     }
     if (dirs.empty()) {
-        std::fputs("usage: yxswf check CASE_DIR... [--summary] [--images DIR]\n", stderr);
+        std::fputs("usage: yxswf check [--summary] [--images DIR] [--] CASE_DIR...\n", stderr);
         return 2;
     }
     // A folder of cases stands for the cases in it, in name order.

@@ -114,16 +114,28 @@ bool inspect(const std::string& path) {
 int cmdInfo(const Args& args) {
     std::vector<std::string> files;
     bool timing = false;
+    bool options = true;
     for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
-            std::puts("usage: yxswf info [--time] FILE...\n"
+        if (!options || a.empty() || a[0] != '-' || a == "-") {
+            files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            // Everything after it is a file, even a name that starts with "-".
+            options = false;
+        } else if (a == "--help" || a == "-h") {
+            std::puts("usage: yxswf info [--time] [--] FILE...\n"
                       "Prints each movie's version, compression, sizes, stage, frame rate, frame\n"
                       "count, background colour, tag histogram and any error. Exits with 1 when\n"
                       "any file is malformed. --time adds the time the whole run took.");
             return 0;
+        } else if (a == "--time") {
+            timing = true;
+        } else {
+            std::fprintf(stderr, "yxswf info: unknown option '%s' (see yxswf info --help)\n",
+                         a.c_str());
+            return 2;
         }
-        if (a == "--time") timing = true;
-        else files.push_back(a);
     }
     if (files.empty()) {
         std::fputs("yxswf info: no file given (see yxswf info --help)\n", stderr);

@@ -20,7 +20,9 @@ void usage(FILE* out) {
                "  check CASE_DIR...     run conformance cases and compare with their expected output\n"
                "\n"
                "  yxswf COMMAND --help  options of one command\n"
-               "  --version             print the version\n",
+               "  --version             print the version\n"
+               "\n"
+               "exit status: 0 success, 1 a movie, file or case failed, 2 usage error\n",
                out);
 }
 

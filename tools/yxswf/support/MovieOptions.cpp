@@ -1,5 +1,6 @@
 #include "support/MovieOptions.h"
 
+#include <climits>
 #include <cstdlib>
 
 namespace yxswf {
@@ -9,11 +10,15 @@ OptionResult takeMovieOption(const char* command, void (*usage)(FILE*), const Ar
     const std::string& a = args[i];
     auto next = [&]() -> const char* { return i + 1 < args.size() ? args[++i].c_str() : nullptr; };
     if (a == "--frames") {
+        // A whole number only: "--frames ten" must not quietly run zero frames.
         const char* v = next();
-        if (!v || (options.frames = std::atoi(v)) < 0) {
+        char* end = nullptr;
+        const long n = v ? std::strtol(v, &end, 10) : -1;
+        if (!v || end == v || *end || n < 0 || n > INT_MAX) {
             std::fprintf(stderr, "yxswf %s: --frames needs a number\n", command);
             return OptionResult::Error;
         }
+        options.frames = int(n);
     } else if (a == "--step") {
         const char* v = next();
         std::string m = v ? v : "";
