@@ -1,6 +1,7 @@
 #include "shell/UFlashMain.h"
 
 #include "about/UDlg.h"
+#include "common/OwnedDialogs.h"
 #include "online/ProgressTarget.h"
 #include "online/UGameMenu.h"
 #include "online/UThread.h"
@@ -54,6 +55,7 @@ TfmFlashMain::TfmFlashMain(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), FArguments(arguments) {
     // Set first: the playlist window, made during creation, reaches this window already.
     fmFlashMain = this;
+    yx::ui::SetMainWindow(this);
     BuildLayout();
     BindEvents();
     FormCreate();
@@ -122,7 +124,7 @@ void TfmFlashMain::BindEvents() {
     connect(tmrPlaying, &QTimer::timeout, this, &TfmFlashMain::tmrPlayingTimer);
     ApplicationEvents->OnMessage = [this](QObject* target, QEvent* event, bool& handled) {
         ApplicationEventsMessage(target, event, handled);
-        if (!handled) PreviewKey(target, event);
+        if (!handled) PreviewKey(target, event, handled);
     };
     WorkSpace->installEventFilter(this);
 }
@@ -150,7 +152,8 @@ void TfmFlashMain::FormCreate() {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     FStayOnTop = true;
     SetVolume(tbSound->value());
-    QGuiApplication::setApplicationDisplayName(windowTitle());
+    // Kept apart from Qt's display name, which the desktop would append to every caption.
+    yx::ui::SetApplicationTitle(windowTitle());
     RegisterFileType(QStringLiteral(".swf"));
     setAcceptDrops(true);
     OpenParamFile();
@@ -163,7 +166,9 @@ void TfmFlashMain::showEvent(QShowEvent* event) {
     if (event->spontaneous() || FShownOnce) return;
     FShownOnce = true;
     if (QScreen* primary = QGuiApplication::primaryScreen())
-        move(primary->geometry().center() - frameGeometry().center() + pos());
+        move(primary->geometry().center() - OuterBounds().center() + pos());
+    // Centred again once the window manager has framed it, if it had not yet.
+    FCentrePending = FrameExtra().isNull() && !(windowFlags() & Qt::FramelessWindowHint);
     FormShow();
 }
 
