@@ -89,15 +89,22 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto& dialog = static_cast<QDialog&>(*watched);
+        // Watching the dialog and its native window; the dialog is this object's parent.
+        QDialog& dialog = *static_cast<QDialog*>(parent());
         switch (event->type()) {
         case QEvent::Show:
+            if (watched != &dialog) break;
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) keepTitleWhole(*box);
             FCorrected = false;
             Place(dialog);
+            // The native window, made for the showing, is told when it is mapped: framed.
+            if (QWindow* native = dialog.windowHandle(); native && native != FWatched) {
+                native->installEventFilter(this);
+                FWatched = native;
+            }
             break;
         case QEvent::Resize:
-            if (!exposed(dialog)) Place(dialog);
+            if (watched == &dialog && !exposed(dialog)) Place(dialog);
             break;
         case QEvent::Move:
         case QEvent::Expose: {
@@ -121,6 +128,7 @@ private:
     Placement FPlacement;
     QMargins FFrame;
     bool FCorrected = false;
+    QPointer<QWindow> FWatched;
 };
 
 } // namespace

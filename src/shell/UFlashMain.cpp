@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 QPointer<TfmFlashMain> fmFlashMain;
 
@@ -131,6 +132,9 @@ void TfmFlashMain::BindEvents() {
 
 bool TfmFlashMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == WorkSpace && event->type() == QEvent::Resize) WorkSpaceResize();
+    // The native window is exposed once the window manager has framed and mapped it: its
+    // frame is known from then on, even when nothing moved.
+    if (watched == windowHandle() && event->type() == QEvent::Expose) FrameKnown();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -165,6 +169,7 @@ void TfmFlashMain::showEvent(QShowEvent* event) {
     // "shown" once, so one background update check runs per run.
     if (event->spontaneous() || FShownOnce) return;
     FShownOnce = true;
+    if (QWindow* native = windowHandle()) native->installEventFilter(this);
     if (QScreen* primary = QGuiApplication::primaryScreen())
         move(primary->geometry().center() - OuterBounds().center() + pos());
     // Centred again once the window manager has framed it, if it had not yet.
