@@ -192,6 +192,22 @@ void TfmFlashMain::CreatePlayList() {
     pnlLeft->ClientArea()->layout()->addWidget(fmPlayList);
     fmPlayList->show();
     btnOpen->setMenu(fmPlayList->ppM);
+    // Checked once the command the menu ran has had its turn (it may open a modal dialog).
+    connect(fmPlayList->ppM, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, &TfmFlashMain::ReleaseOpenButton); });
+}
+
+void TfmFlashMain::ReleaseOpenButton() {
+    // A dialog opened from the drop-down takes the mouse away without the button being told:
+    // it would stay drawn pressed until the mouse next passed over it.
+    btnOpen->setDown(false);
+    const bool over = btnOpen->rect().contains(btnOpen->mapFromGlobal(QCursor::pos()));
+    if (!over && btnOpen->underMouse()) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(btnOpen, &leave);
+        btnOpen->setAttribute(Qt::WA_UnderMouse, false);
+    }
+    btnOpen->update();
 }
 
 void TfmFlashMain::ShowLoading(bool value) {

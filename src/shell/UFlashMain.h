@@ -42,6 +42,8 @@ public:
     ~TfmFlashMain() override;
 
     void CreatePlayList();
+    // Draws the open button released, and not hovered unless the mouse is over it.
+    void ReleaseOpenButton();
     void ShowLoading(bool value);
     void CenterLoading();
 

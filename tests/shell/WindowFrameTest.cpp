@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
+#include <QMenu>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -174,6 +176,35 @@ TEST(Translations, QtsOwnTextsAreChinese) {
         if (kEnglish.contains(text)) english << text;
     }
     EXPECT_TRUE(english.isEmpty()) << english.join(", ").toStdString();
+    // Texts this Qt's catalogue lacks, which the file list shows for every folder.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"),
+              QStringLiteral("文件夹"));
 }
+
+struct OpenButtonCase {
+    const char* name;
+    bool mouseOver; // where the mouse is when the drop-down's command is done
+};
+
+class OpenButton : public Frame, public ::testing::WithParamInterface<OpenButtonCase> {};
+
+TEST_P(OpenButton, IsDrawnReleasedOnceItsDropDownHasClosed) {
+    show();
+    QToolButton* b = w->btnOpen;
+    // As the drop-down leaves it: pressed, with the mouse last seen over it.
+    b->setDown(true);
+    b->setAttribute(Qt::WA_UnderMouse, true);
+    QCursor::setPos(GetParam().mouseOver ? b->mapToGlobal(b->rect().center())
+                                         : w->mapToGlobal(QPoint(w->width() / 2, 10)));
+    QMetaObject::invokeMethod(b->menu(), "aboutToHide");
+    QCoreApplication::processEvents(); // the command (a dialog, say) has had its turn
+    EXPECT_FALSE(b->isDown());
+    EXPECT_EQ(b->underMouse(), GetParam().mouseOver);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mouse, OpenButton,
+                         ::testing::Values(OpenButtonCase{"Elsewhere", false},
+                                           OpenButtonCase{"OverIt", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
