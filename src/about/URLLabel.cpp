@@ -58,8 +58,7 @@ void TRzURLLabel::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect();
     const int line = std::max(1, metrics.lineWidth());
     const int under = std::max(1, metrics.underlinePos());
-    const int baseline =
-        std::min(area.top() + metrics.ascent(), area.bottom() - under - line + 1);
+    const int baseline = std::min(area.top() + metrics.ascent(), area.bottom() - under - line + 1);
     QPainter painter(this);
     painter.setFont(face);
     const QColor colour = palette().color(QPalette::WindowText);

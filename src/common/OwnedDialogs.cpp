@@ -53,8 +53,8 @@ void keepTitleWhole(QMessageBox& box) {
     const char* const kDone = "_yx_title_spacer_layout";
     if (box.property(kDone).value<quintptr>() == quintptr(grid)) return;
     box.setProperty(kDone, QVariant::fromValue(quintptr(grid)));
-    grid->addItem(new QSpacerItem(WidthForTitle(box, box.windowTitle()), 0), grid->rowCount(), 0,
-                  1, qMax(1, grid->columnCount()));
+    grid->addItem(new QSpacerItem(WidthForTitle(box, box.windowTitle()), 0), grid->rowCount(), 0, 1,
+                  qMax(1, grid->columnCount()));
 }
 
 // Centres a dialog (frame included) over its owner and keeps it on the owner's screen. It
@@ -80,11 +80,14 @@ public:
         QRect frame(area.center() - QPoint(outer.width() / 2, outer.height() / 2), outer);
         if (const QScreen* screen = FOwner->screen()) {
             const QRect avail = screen->availableGeometry();
-            frame.moveLeft(qBound(avail.left(), frame.left(), qMax(avail.left(), avail.right() - outer.width() + 1)));
-            frame.moveTop(qBound(avail.top(), frame.top(), qMax(avail.top(), avail.bottom() - outer.height() + 1)));
+            frame.moveLeft(qBound(avail.left(), frame.left(),
+                                  qMax(avail.left(), avail.right() - outer.width() + 1)));
+            frame.moveTop(qBound(avail.top(), frame.top(),
+                                 qMax(avail.top(), avail.bottom() - outer.height() + 1)));
         }
         // Client coordinates: valid whether or not the frame is known yet.
-        dialog.setGeometry(QRect(frame.topLeft() + QPoint(FFrame.left(), FFrame.top()), dialog.size()));
+        dialog.setGeometry(
+            QRect(frame.topLeft() + QPoint(FFrame.left(), FFrame.top()), dialog.size()));
     }
 
 protected:

@@ -41,9 +41,9 @@ int WidthForTitle(const QWidget& box, const QString& title);
 
 // A message box captioned ApplicationTitle(), owned by DialogOwner(owner), run modally.
 // Returns the button chosen (the escape button's when closed otherwise).
-QMessageBox::StandardButton ShowMessageBox(
-    QWidget* owner, QMessageBox::Icon icon, const QString& text,
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton
+ShowMessageBox(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 } // namespace yx::ui

@@ -29,10 +29,9 @@ void showOnGuiThread(MessageKind kind, const QString& text) {
         return;
     }
     // Owned by the main window: a box without an owner may open below it, unseen.
-    yx::ui::ShowMessageBox(nullptr,
-                           kind == MessageKind::Error ? QMessageBox::Critical
-                                                      : QMessageBox::Information,
-                           text);
+    yx::ui::ShowMessageBox(
+        nullptr, kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+        text);
 }
 
 } // namespace

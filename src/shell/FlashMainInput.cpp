@@ -105,8 +105,8 @@ void TfmFlashMain::FormKeyDown(int key) {
 
 bool TfmFlashMain::PlayerKeyDown(const QKeyEvent& event) {
     const Qt::KeyboardModifiers mods =
-        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                             Qt::MetaModifier);
+        event.modifiers() &
+        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     // Held keys repeat only seeking; a repeated switch would flicker.
     const bool once = !event.isAutoRepeat();
     switch (mods) {

@@ -1,12 +1,11 @@
 // Watching the movie: the loading indicator, the end of a movie, moving on through the
 // playlist, and the seek bar in both directions.
+#include "engine/player/Player.h"
 #include "platform/ProgressBar.h"
 #include "platform/ShockwaveFlash.h"
 #include "playback/UFlashCtrl.h"
 #include "playlist/UPlayListFrm.h"
 #include "shell/UFlashMain.h"
-
-#include "engine/player/Player.h"
 
 #include <QSlider>
 #include <algorithm>

@@ -150,8 +150,8 @@ void TfmFlashMain::ApplyWindowFlags(Qt::WindowFlags flags) {
 
 QRect TfmFlashMain::OuterBounds() const {
     const QSize extra = FrameExtra();
-    const QMargins frame = windowHandle() && !extra.isNull() ? windowHandle()->frameMargins()
-                                                             : QMargins();
+    const QMargins frame =
+        windowHandle() && !extra.isNull() ? windowHandle()->frameMargins() : QMargins();
     return geometry().marginsAdded(frame);
 }
 
@@ -185,7 +185,8 @@ void TfmFlashMain::FrameKnown() {
     if (extra == FLastFrameExtra) return;
     FLastFrameExtra = extra;
     // The least size is one of the outer window.
-    setMinimumSize(std::max(0, kMinWidth - extra.width()), std::max(0, kMinHeight - extra.height()));
+    setMinimumSize(std::max(0, kMinWidth - extra.width()),
+                   std::max(0, kMinHeight - extra.height()));
     if (extra.isNull()) return;
     if (FPendingOuter && !isMaximized() && FNormalView) {
         const QSize outer = *FPendingOuter;

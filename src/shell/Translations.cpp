@@ -25,8 +25,8 @@ public:
             const char* chinese;
         };
         static const Text kTexts[] = {
-            {"Folder", "文件夹"},  {"Drive", "驱动器"}, {"Shortcut", "快捷方式"},
-            {"Unknown", "未知"},   {"File", "文件"},
+            {"Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "快捷方式"},
+            {"Unknown", "未知"},  {"File", "文件"},
         };
         for (const Text& t : kTexts)
             if (qstrcmp(sourceText, t.source) == 0) return QString::fromUtf8(t.chinese);

@@ -1,6 +1,7 @@
 // The file and folder dialogs: Qt's own, owned by the window, and opening where the last
 // choice of this run was made.
 #include "common/FileDialogs.h"
+
 #include "common/OwnedDialogs.h"
 
 #include <QApplication>
@@ -41,7 +42,9 @@ protected:
         yx::ui::SetDialogFolder(QString());
     }
     void TearDown() override { yx::ui::SetDialogFolder(QString()); }
-    QString path(const char* relative) const { return QDir(root.path()).filePath(QLatin1String(relative)); }
+    QString path(const char* relative) const {
+        return QDir(root.path()).filePath(QLatin1String(relative));
+    }
 
     QTemporaryDir root;
     QWidget owner;

@@ -71,9 +71,9 @@ TEST_P(MessageBoxOwner, ModalOverTheOwnerAndOnTopWithIt) {
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     const bool shown = withNextModal(
         [&] {
-            answer = yx::ui::ShowMessageBox(c.passOwner ? &owner : nullptr,
-                                            QMessageBox::Information,
-                                            QStringLiteral("最新补丁已更新。"));
+            answer =
+                yx::ui::ShowMessageBox(c.passOwner ? &owner : nullptr, QMessageBox::Information,
+                                       QStringLiteral("最新补丁已更新。"));
         },
         [&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
@@ -94,12 +94,12 @@ TEST_P(MessageBoxOwner, ModalOverTheOwnerAndOnTopWithIt) {
     EXPECT_EQ(answer, QMessageBox::Ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Owners, MessageBoxOwner,
-    ::testing::Values(OwnerCase{"OnTopNamed", true, true}, OwnerCase{"OnTopFound", true, false},
-                      OwnerCase{"NormalNamed", false, true},
-                      OwnerCase{"NormalFound", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Owners, MessageBoxOwner,
+                         ::testing::Values(OwnerCase{"OnTopNamed", true, true},
+                                           OwnerCase{"OnTopFound", true, false},
+                                           OwnerCase{"NormalNamed", false, true},
+                                           OwnerCase{"NormalFound", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OwnedDialogs, ClosingTheBoxAnswersItsEscapeButton) {
     QMessageBox::StandardButton answer = QMessageBox::Ok;

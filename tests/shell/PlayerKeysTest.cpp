@@ -108,12 +108,13 @@ TEST_P(SeekSteps, FollowTheMoviesLengthAndRate) {
     EXPECT_EQ(w->tbFlash->singleStep(), c.single);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Movies, SeekSteps,
-    ::testing::Values(StepCase{"TwoFrames", 2, 12, 1, 1}, StepCase{"Short", 30, 12, 3, 3},
-                      StepCase{"Minute", 720, 12, 72, 60}, StepCase{"FastRate", 3000, 30, 300, 150},
-                      StepCase{"LongSlow", 5000, 1, 500, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Movies, SeekSteps,
+                         ::testing::Values(StepCase{"TwoFrames", 2, 12, 1, 1},
+                                           StepCase{"Short", 30, 12, 3, 3},
+                                           StepCase{"Minute", 720, 12, 72, 60},
+                                           StepCase{"FastRate", 3000, 30, 300, 150},
+                                           StepCase{"LongSlow", 5000, 1, 500, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Keys, AClickBesideTheThumbMovesATenthOfTheMovie) {
     load(movie(400, 1)); // a rate of 1 stands nearly still

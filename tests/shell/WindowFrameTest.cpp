@@ -6,17 +6,17 @@
 #include "shell/Translations.h"
 #include "shell/UFlashMain.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
-#include <QMenu>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -36,8 +36,9 @@ protected:
         QCoreApplication::processEvents();
     }
     QRect outer() const {
-        const QMargins frame =
-            w->windowFlags() & Qt::FramelessWindowHint ? QMargins() : w->windowHandle()->frameMargins();
+        const QMargins frame = w->windowFlags() & Qt::FramelessWindowHint
+                                   ? QMargins()
+                                   : w->windowHandle()->frameMargins();
         return w->geometry().marginsAdded(frame);
     }
     static QRect screen() { return QGuiApplication::primaryScreen()->geometry(); }
@@ -161,7 +162,8 @@ TEST(Translations, QtsOwnTextsAreChinese) {
         {QMessageBox::Yes, QStringLiteral("是")},
         {QMessageBox::No, QStringLiteral("否")}};
     for (const auto& [which, text] : buttons)
-        EXPECT_TRUE(box.button(which)->text().startsWith(text)) << box.button(which)->text().toStdString();
+        EXPECT_TRUE(box.button(which)->text().startsWith(text))
+            << box.button(which)->text().toStdString();
 
     // The file dialog: its buttons and labels, none left in English.
     QFileDialog dialog(nullptr, QString(), QDir::tempPath());
@@ -171,8 +173,8 @@ TEST(Translations, QtsOwnTextsAreChinese) {
         QString text;
         if (auto* b = qobject_cast<const QAbstractButton*>(child)) text = b->text();
         if (auto* l = qobject_cast<const QLabel*>(child)) text = l->text();
-        static const QStringList kEnglish{"Open", "Cancel", "Look in:", "File name:",
-                                          "Files of type:", "&Open", "&Cancel"};
+        static const QStringList kEnglish{
+            "Open", "Cancel", "Look in:", "File name:", "Files of type:", "&Open", "&Cancel"};
         if (kEnglish.contains(text)) english << text;
     }
     EXPECT_TRUE(english.isEmpty()) << english.join(", ").toStdString();
