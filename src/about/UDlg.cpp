@@ -1,6 +1,7 @@
 #include "about/UDlg.h"
 
 #include "about/URLLabel.h"
+#include "common/OwnedDialogs.h"
 #include "resources/Resources.h"
 
 #include <QCoreApplication>
@@ -157,8 +158,9 @@ void TDlg::keyPressEvent(QKeyEvent* event) {
 
 void ShowAboutBox(QWidget* mainWindow) {
     // Guarded: the box is a child of the main window and goes with it, should that close first.
-    QPointer<TDlg> box = new TDlg(mainWindow);
+    QWidget* owner = yx::ui::DialogOwner(mainWindow);
+    QPointer<TDlg> box = new TDlg(owner);
     Dlg = box;
-    box->exec();
+    yx::ui::ExecOwned(*box, owner);
     delete box.data();
 }

@@ -1,5 +1,7 @@
 #include "online/UserMessages.h"
 
+#include "common/OwnedDialogs.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMutex>
@@ -26,11 +28,10 @@ void showOnGuiThread(MessageKind kind, const QString& text) {
         qWarning("%s", qUtf8Printable(text));
         return;
     }
-    const QString title = QApplication::applicationDisplayName();
-    if (kind == MessageKind::Error)
-        QMessageBox::critical(nullptr, title, text);
-    else
-        QMessageBox::information(nullptr, title, text);
+    // Owned by the main window: a box without an owner may open below it, unseen.
+    yx::ui::ShowMessageBox(
+        nullptr, kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+        text);
 }
 
 } // namespace

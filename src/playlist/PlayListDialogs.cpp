@@ -1,24 +1,18 @@
 #include "playlist/PlayListDialogs.h"
 
+#include "common/FileDialogs.h"
 #include "playlist/UWebAddress.h"
-
-#include <QFileDialog>
 
 namespace {
 
 class TStandardDialogs : public TPlayListDialogs {
 public:
     std::optional<QString> ChooseFile(QWidget* parent) override {
-        const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(),
-                                                          QStringLiteral("Flash File(*.swf)"));
-        if (file.isEmpty()) return std::nullopt;
-        return file;
+        return yx::ui::ChooseOpenFile(parent, QStringLiteral("Flash File(*.swf)"));
     }
 
     std::optional<QString> ChooseFolder(QWidget* parent) override {
-        const QString dir = QFileDialog::getExistingDirectory(parent);
-        if (dir.isEmpty()) return std::nullopt;
-        return dir;
+        return yx::ui::ChooseFolder(parent);
     }
 
     QString InputAddress(QWidget* parent) override { return InputWebAddress(parent); }

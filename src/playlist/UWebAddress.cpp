@@ -1,5 +1,6 @@
 #include "playlist/UWebAddress.h"
 
+#include "common/OwnedDialogs.h"
 #include "common/TextRules.h"
 #include "playback/UFlashCtrl.h"
 #include "playlist/UPlayListFrm.h"
@@ -132,9 +133,7 @@ void TWebAddress::FormCreate() {
 }
 
 void TWebAddress::ShowMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, this);
-    box.exec();
+    yx::ui::ShowMessageBox(this, QMessageBox::NoIcon, text);
 }
 
 void TWebAddress::btnOkClick() {

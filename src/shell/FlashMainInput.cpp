@@ -71,7 +71,7 @@ void TfmFlashMain::ApplicationEventsMessage(QObject* target, QEvent* event, bool
     }
 }
 
-void TfmFlashMain::PreviewKey(QObject* target, QEvent* event) {
+void TfmFlashMain::PreviewKey(QObject* target, QEvent* event, bool& handled) {
     if (!KeyPreview || event->type() != QEvent::KeyPress) return;
     // Once per key: where it is delivered first, the control with the focus in this window
     // (the playlist's included), or the window itself when no control has it.
@@ -79,7 +79,12 @@ void TfmFlashMain::PreviewKey(QObject* target, QEvent* event) {
     if (!widget || widget->window() != this) return;
     QWidget* focus = focusWidget();
     if (widget != (focus ? focus : this)) return;
-    FormKeyDown(yx::platform::flashKeyCode(*static_cast<QKeyEvent*>(event)));
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    if (PlayerKeyDown(key)) {
+        handled = true;
+        return;
+    }
+    FormKeyDown(yx::platform::flashKeyCode(key));
 }
 
 void TfmFlashMain::FormKeyDown(int key) {
@@ -96,6 +101,62 @@ void TfmFlashMain::FormKeyDown(int key) {
     default:
         break;
     }
+}
+
+bool TfmFlashMain::PlayerKeyDown(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers mods =
+        event.modifiers() &
+        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // Held keys repeat only seeking; a repeated switch would flicker.
+    const bool once = !event.isAutoRepeat();
+    switch (mods) {
+    case Qt::ControlModifier:
+        if (event.key() == Qt::Key_O && once) {
+            pmmOpenFile->trigger();
+            return true;
+        }
+        if (event.key() == Qt::Key_Q && once) {
+            pmmExitClick();
+            return true;
+        }
+        return false;
+    case Qt::NoModifier:
+        break;
+    default:
+        return false;
+    }
+    if (event.key() == Qt::Key_F11) {
+        if (once) ToggleFullScreen();
+        return true;
+    }
+    // The volume slider keeps its own arrows.
+    if (focusWidget() == tbSound || !TimelineKeysFree()) return false;
+    switch (event.key()) {
+    case Qt::Key_Space:
+        if (once) TogglePlayPause();
+        return true;
+    case Qt::Key_Left:
+        SeekBy(-1);
+        return true;
+    case Qt::Key_Right:
+        SeekBy(+1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfmFlashMain::TimelineKeysFree() const {
+    if (!FlashCtrl) return false;
+    if (FlashCtrl->GetPlayState() == psPaused) return true;
+    return FlashCtrl->FTotalFrames >= 2 && Flash->IsPlaying();
+}
+
+void TfmFlashMain::SeekBy(int direction) {
+    if (!FlashCtrl || FlashCtrl->FTotalFrames <= 0) return;
+    // Through the seek bar, as a drag of its thumb would: the movie follows the bar.
+    tbFlash->triggerAction(direction < 0 ? QAbstractSlider::SliderSingleStepSub
+                                         : QAbstractSlider::SliderSingleStepAdd);
 }
 
 void TfmFlashMain::TogglePlayPause() {

@@ -70,8 +70,10 @@ void TfmFlashMain::BuildLayout() {
     setWindowTitle(QStringLiteral("影匣 - 青禾绿色版 "));
     setWindowIcon(yx::resources::programIcon());
     setFont(yx::platform::songFont(13));
+    // Outer sizes, frame included; they are made good once the window manager has framed
+    // the window (FrameKnown).
+    SetOuterSize(QSize(700, 525));
     setMinimumSize(300, 225);
-    resize(700, 525);
 
     for (int i = 0; i < 36; ++i)
         ImageList1.append(yx::resources::toolbarImage(i));
@@ -166,7 +168,7 @@ void TfmFlashMain::BuildStatusStrip() {
     btnHelp = button(RzToolbar1, "btnHelp", QStringLiteral("联系我们"), 34);
     withDisabledImage(btnHelp, 34, 35);
 
-    tbFlash = new QSlider(Qt::Horizontal, Panel6);
+    tbFlash = new TRzTrackBar(Qt::Horizontal, Panel6);
     tbFlash->setObjectName(QStringLiteral("tbFlash"));
     tbFlash->setRange(0, 10);
     tbFlash->setValue(0);
@@ -231,7 +233,7 @@ void TfmFlashMain::BuildVolumePanel() {
     pnlSound->setLineWidth(1);
     pnlSound->setAutoFillBackground(true);
     pnlSound->setGeometry(521, 276, 36, 105);
-    tbSound = new QSlider(Qt::Vertical, pnlSound);
+    tbSound = new TRzTrackBar(Qt::Vertical, pnlSound);
     tbSound->setObjectName(QStringLiteral("tbSound"));
     tbSound->setRange(0, 255); // top end 255, bottom end 0
     tbSound->setValue(156);
@@ -241,8 +243,9 @@ void TfmFlashMain::BuildVolumePanel() {
         " border: 1px solid #808080; }"
         "QSlider::handle:vertical { height: 8px; margin: -4px -8px; background: #d8d8d8;"
         " border: 1px solid #606060; }"));
+    // The slider fills the panel inside its border, so that all of it takes the mouse.
     auto* layout = new QVBoxLayout(pnlSound);
-    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tbSound);
     pnlSound->raise();
 }

@@ -1,5 +1,6 @@
 // Watching the movie: the loading indicator, the end of a movie, moving on through the
 // playlist, and the seek bar in both directions.
+#include "engine/player/Player.h"
 #include "platform/ProgressBar.h"
 #include "platform/ShockwaveFlash.h"
 #include "playback/UFlashCtrl.h"
@@ -8,6 +9,16 @@
 
 #include <QSlider>
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Arrow keys move the movie by this much of its time, at its frame rate.
+constexpr double kSeekSeconds = 5;
+// The frame clock's rate for a movie whose header gives none.
+constexpr double kDefaultRate = 60;
+
+} // namespace
 
 void TfmFlashMain::FlashReadyStateChange(int newState) {
     if (newState == 3) {
@@ -24,6 +35,17 @@ void TfmFlashMain::FlashReadyStateChange(int newState) {
     // must not seek the new movie to its end (it would be over before it began).
     FLastTrackPos = std::min(tbFlash->value(), std::max(total, tbFlash->minimum()));
     tbFlash->setMaximum(total);
+    SetSeekSteps(total);
+}
+
+void TfmFlashMain::SetSeekSteps(int total) {
+    // A click on the bar moves a tenth of the movie; an arrow key some seconds of it (no more
+    // than the click), whatever the movie's length.
+    const int page = std::max(1, total / 10);
+    const double rate = Flash->player().stage().frameRate;
+    const int seconds = int(std::lround(kSeekSeconds * (rate > 0 ? rate : kDefaultRate)));
+    tbFlash->setPageStep(page);
+    tbFlash->setSingleStep(std::clamp(seconds, 1, page));
 }
 
 void TfmFlashMain::TimerPlayCtrlTimer() {

@@ -1,5 +1,6 @@
 // The main window's ways in from the desktop: the file association, dropped files and the
 // file named on the command line.
+#include "common/OwnedDialogs.h"
 #include "playback/UFlashCtrl.h"
 #include "playlist/UPlayListFrm.h"
 #include "shell/ShellIntegration.h"
@@ -7,7 +8,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -30,7 +30,7 @@ void TfmFlashMain::RegisterFileType(const QString& ext) {
     const QPointer<TfmFlashMain> self = this;
     const QString error = result.error;
     QTimer::singleShot(0, this, [self, error] {
-        if (self) QMessageBox::warning(self, QGuiApplication::applicationDisplayName(), error);
+        if (self) yx::ui::ShowMessageBox(self, QMessageBox::Warning, error);
     });
 }
 

@@ -9,11 +9,16 @@
 #include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
+#include <algorithm>
 
 namespace {
 
 // The full-screen window reaches this far above the screen, and as far below its top.
 constexpr int kHiddenTop = 20;
+// The least outer size of the window.
+constexpr int kMinWidth = 300;
+constexpr int kMinHeight = 225;
 
 } // namespace
 
@@ -21,11 +26,15 @@ void TfmFlashMain::EnterFullScreen() {
     if (!FNormalView) return;
     pnlLeft->hide();
     FSavedBorderStyle = windowFlags() & ~Qt::WindowStaysOnTopHint;
-    const QRect bounds = geometry();
+    // A maximised window takes no bounds of its own: it leaves that state for full screen
+    // and takes it up again after, over the bounds it had before it was maximised.
+    FSavedMaximized = isMaximized();
+    const QRect bounds = FSavedMaximized ? normalGeometry() : geometry();
     FSavedLeft = bounds.x();
     FSavedTop = bounds.y();
     FSavedWidth = bounds.width();
     FSavedHeight = bounds.height();
+    if (FSavedMaximized) setWindowState(windowState() & ~Qt::WindowMaximized);
     ApplyWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, width(), height());
@@ -37,9 +46,14 @@ void TfmFlashMain::EnterFullScreen() {
 
 void TfmFlashMain::LeaveFullScreen() {
     if (FNormalView) return;
+    // Maximised before, or by "最大化" meanwhile: the view switch leaves that state as it is.
+    const bool maximise = FSavedMaximized || isMaximized();
+    if (isMaximized()) setWindowState(windowState() & ~Qt::WindowMaximized);
     ApplyWindowFlags(FSavedBorderStyle |
                      (FStayOnTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
     setGeometry(FSavedLeft, FSavedTop, FSavedWidth, FSavedHeight);
+    if (maximise) setWindowState(windowState() | Qt::WindowMaximized);
+    FSavedMaximized = false;
     FNormalView = true;
     pnlStatus->show();
     FIdleTicks = 1;
@@ -122,27 +136,83 @@ void TfmFlashMain::N400X300Click() {
 
 void TfmFlashMain::ApplyWindowFlags(Qt::WindowFlags flags) {
     if (flags == windowFlags()) return;
-    // Changing the flags hides a shown window.
-    const bool shown = isVisible();
-    setWindowFlags(flags);
-    if (shown) show();
+    QWindow* native = windowHandle();
+    if (!native) {
+        setWindowFlags(flags);
+        return;
+    }
+    // Changed on the live window. Setting the widget's flags would destroy and re-create the
+    // native window, and a window manager still busy with the old one may drop the new
+    // one's stacking (stay-on-top lost after some view switches).
+    overrideWindowFlags(flags);
+    native->setFlags(flags);
 }
 
 QRect TfmFlashMain::OuterBounds() const {
-    // A borderless window has no frame, whatever a frame known before still says.
-    return windowFlags() & Qt::FramelessWindowHint ? geometry() : frameGeometry();
+    const QSize extra = FrameExtra();
+    const QMargins frame =
+        windowHandle() && !extra.isNull() ? windowHandle()->frameMargins() : QMargins();
+    return geometry().marginsAdded(frame);
 }
 
 QSize TfmFlashMain::FrameExtra() const {
-    return OuterBounds().size() - geometry().size();
+    // A borderless window has no frame, whatever a frame known before still says.
+    const QWindow* native = windowHandle();
+    if (!native || (windowFlags() & Qt::FramelessWindowHint)) return {0, 0};
+    const QMargins m = native->frameMargins();
+    return {m.left() + m.right(), m.top() + m.bottom()};
 }
 
 void TfmFlashMain::SetOuterWidth(int width) {
-    resize(width - FrameExtra().width(), height());
+    SetOuterSize(QSize(width, OuterBounds().height()));
 }
 
 void TfmFlashMain::SetOuterHeight(int height) {
-    resize(width(), height - FrameExtra().height());
+    SetOuterSize(QSize(OuterBounds().width(), height));
+}
+
+void TfmFlashMain::SetOuterSize(QSize size) {
+    resize(size - FrameExtra());
+    const bool framed = !(windowFlags() & Qt::FramelessWindowHint);
+    if (framed && FrameExtra().isNull())
+        FPendingOuter = size;
+    else
+        FPendingOuter.reset();
+}
+
+void TfmFlashMain::FrameKnown() {
+    const QSize extra = FrameExtra();
+    if (extra == FLastFrameExtra) return;
+    FLastFrameExtra = extra;
+    // The least size is one of the outer window.
+    setMinimumSize(std::max(0, kMinWidth - extra.width()),
+                   std::max(0, kMinHeight - extra.height()));
+    if (extra.isNull()) return;
+    if (FPendingOuter && !isMaximized() && FNormalView) {
+        const QSize outer = *FPendingOuter;
+        FPendingOuter.reset();
+        resize(outer - extra);
+    }
+    if (FCentrePending) {
+        FCentrePending = false;
+        if (QScreen* primary = QGuiApplication::primaryScreen())
+            move(primary->geometry().center() - OuterBounds().center() + pos());
+    }
+}
+
+bool TfmFlashMain::event(QEvent* event) {
+    const bool result = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::WindowStateChange:
+        FrameKnown();
+        break;
+    default:
+        break;
+    }
+    return result;
 }
 
 void TfmFlashMain::SetToolButtonShown(QToolButton* button, bool shown) {

@@ -2,12 +2,14 @@
 
 #include "online/UMyRes.h"
 #include "resources/Resources.h"
+#include "shell/Translations.h"
 #include "shell/UFlashMain.h"
 
 #include <QApplication>
 #include <memory>
 
 int RunProgram(QApplication& app) {
+    yx::shell::InstallQtTranslations(app);
     app.setWindowIcon(yx::resources::programIcon());
     RunResourceStartup(); // before any window exists
     auto window = std::make_unique<TfmFlashMain>();

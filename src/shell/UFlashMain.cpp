@@ -1,6 +1,7 @@
 #include "shell/UFlashMain.h"
 
 #include "about/UDlg.h"
+#include "common/OwnedDialogs.h"
 #include "online/ProgressTarget.h"
 #include "online/UGameMenu.h"
 #include "online/UThread.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 QPointer<TfmFlashMain> fmFlashMain;
 
@@ -54,6 +56,7 @@ TfmFlashMain::TfmFlashMain(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), FArguments(arguments) {
     // Set first: the playlist window, made during creation, reaches this window already.
     fmFlashMain = this;
+    yx::ui::SetMainWindow(this);
     BuildLayout();
     BindEvents();
     FormCreate();
@@ -122,13 +125,16 @@ void TfmFlashMain::BindEvents() {
     connect(tmrPlaying, &QTimer::timeout, this, &TfmFlashMain::tmrPlayingTimer);
     ApplicationEvents->OnMessage = [this](QObject* target, QEvent* event, bool& handled) {
         ApplicationEventsMessage(target, event, handled);
-        if (!handled) PreviewKey(target, event);
+        if (!handled) PreviewKey(target, event, handled);
     };
     WorkSpace->installEventFilter(this);
 }
 
 bool TfmFlashMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == WorkSpace && event->type() == QEvent::Resize) WorkSpaceResize();
+    // The native window is exposed once the window manager has framed and mapped it: its
+    // frame is known from then on, even when nothing moved.
+    if (watched == windowHandle() && event->type() == QEvent::Expose) FrameKnown();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -150,7 +156,8 @@ void TfmFlashMain::FormCreate() {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     FStayOnTop = true;
     SetVolume(tbSound->value());
-    QGuiApplication::setApplicationDisplayName(windowTitle());
+    // Kept apart from Qt's display name, which the desktop would append to every caption.
+    yx::ui::SetApplicationTitle(windowTitle());
     RegisterFileType(QStringLiteral(".swf"));
     setAcceptDrops(true);
     OpenParamFile();
@@ -162,8 +169,11 @@ void TfmFlashMain::showEvent(QShowEvent* event) {
     // "shown" once, so one background update check runs per run.
     if (event->spontaneous() || FShownOnce) return;
     FShownOnce = true;
+    if (QWindow* native = windowHandle()) native->installEventFilter(this);
     if (QScreen* primary = QGuiApplication::primaryScreen())
-        move(primary->geometry().center() - frameGeometry().center() + pos());
+        move(primary->geometry().center() - OuterBounds().center() + pos());
+    // Centred again once the window manager has framed it, if it had not yet.
+    FCentrePending = FrameExtra().isNull() && !(windowFlags() & Qt::FramelessWindowHint);
     FormShow();
 }
 
@@ -182,6 +192,22 @@ void TfmFlashMain::CreatePlayList() {
     pnlLeft->ClientArea()->layout()->addWidget(fmPlayList);
     fmPlayList->show();
     btnOpen->setMenu(fmPlayList->ppM);
+    // Checked once the command the menu ran has had its turn (it may open a modal dialog).
+    connect(fmPlayList->ppM, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, &TfmFlashMain::ReleaseOpenButton); });
+}
+
+void TfmFlashMain::ReleaseOpenButton() {
+    // A dialog opened from the drop-down takes the mouse away without the button being told:
+    // it would stay drawn pressed until the mouse next passed over it.
+    btnOpen->setDown(false);
+    const bool over = btnOpen->rect().contains(btnOpen->mapFromGlobal(QCursor::pos()));
+    if (!over && btnOpen->underMouse()) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(btnOpen, &leave);
+        btnOpen->setAttribute(Qt::WA_UnderMouse, false);
+    }
+    btnOpen->update();
 }
 
 void TfmFlashMain::ShowLoading(bool value) {

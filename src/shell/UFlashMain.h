@@ -3,6 +3,8 @@
 // the status strip with two toolbars and the seek bar, the volume panel, the movie's
 // pop-up menu and two timers.
 
+#include "platform/TrackBar.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QList>
@@ -15,6 +17,7 @@
 class QAction;
 class QEvent;
 class QFrame;
+class QKeyEvent;
 class QMenu;
 class QMimeData;
 class QSlider;
@@ -39,6 +42,8 @@ public:
     ~TfmFlashMain() override;
 
     void CreatePlayList();
+    // Draws the open button released, and not hovered unless the mouse is over it.
+    void ReleaseOpenButton();
     void ShowLoading(bool value);
     void CenterLoading();
 
@@ -73,6 +78,13 @@ public:
     // Input, idle cursor and volume.
     void ApplicationEventsMessage(QObject* target, QEvent* event, bool& handled);
     void FormKeyDown(int key); // a Windows virtual-key code: 13 Enter, 27 Escape, 112 F1
+    // The player's keys beside those: Space, Left, Right, Ctrl+O, Ctrl+Q, F11. True when
+    // the key was taken for one of them (it then goes no further).
+    bool PlayerKeyDown(const QKeyEvent& event);
+    // Space, Left and Right serve the player only while the movie plays its timeline or is
+    // paused by the user; a game (stopped by its own script, or one frame long) keeps them.
+    bool TimelineKeysFree() const;
+    void SeekBy(int direction); // -1 back, +1 forward, by the seek bar's single step
     void TogglePlayPause();
     void btnSoundClick();
     void tbSoundChange();
@@ -84,6 +96,8 @@ public:
     void tmrPlayingTimer();
     void tbFlashChange();
     void ShowMoviePosition(int frame);
+    // The seek bar's steps for a movie of `total` frames.
+    void SetSeekSteps(int total);
 
     // Shell integration, online services, about box.
     void RegisterFileType(const QString& ext);
@@ -115,7 +129,7 @@ public:
     QToolButton* btnFullScreen;
     QToolButton* btnSound;
     QToolButton* btnHelp;
-    QSlider* tbFlash;
+    TRzTrackBar* tbFlash;
     QWidget* pnlCenter;
     TRzSizePanel* pnlLeft;
     QWidget* WorkSpace;
@@ -123,7 +137,7 @@ public:
     QWidget* pnlFlashProgress;
     TRzProgressBar* rzprgrsbrFlash;
     QFrame* pnlSound;
-    QSlider* tbSound;
+    TRzTrackBar* tbSound;
     QList<QPixmap> ImageList1;
     TApplicationEvents* ApplicationEvents;
     QTimer* TimerPlayCtrl;
@@ -180,8 +194,10 @@ public:
     int FLastTrackPos = 0;
     bool FStayOnTop = false;
     bool FLoading = false;
+    bool FSavedMaximized = false; // maximised before full screen: maximised again after it
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -199,17 +215,24 @@ private:
     void FormShow();
     void FormDestroy();
     void IdleStep();
-    void PreviewKey(QObject* target, QEvent* event);
+    void PreviewKey(QObject* target, QEvent* event, bool& handled);
     void SetScreenCursor(const std::optional<QCursor>& cursor);
     void ApplyWindowFlags(Qt::WindowFlags flags);
     QRect OuterBounds() const; // with the frame
     QSize FrameExtra() const;
     void SetOuterWidth(int width);
     void SetOuterHeight(int height);
+    void SetOuterSize(QSize size);
+    // The window manager frames the window some time after it is first shown: sizes given
+    // for the outer window before then are applied again once the frame is known.
+    void FrameKnown();
     void SetToolButtonShown(QToolButton* button, bool shown);
 
     QStringList FArguments;
     bool FShownOnce = false;
+    std::optional<QSize> FPendingOuter; // outer size set before the frame was known
+    bool FCentrePending = false;        // the first showing's centring awaits the frame
+    QSize FLastFrameExtra{-1, -1};
     bool FInHook = false;
     bool FCursorOverridden = false; // this window has put an application-wide cursor in place
     std::unique_ptr<yx::online::GameLauncher> FGameLauncher;

@@ -180,18 +180,68 @@ TEST_F(AboutBox, EnterAndEscapeOutsideTheButtonsKeepItOpen) {
     }));
 }
 
-TEST_F(AboutBox, CentredOverTheMainWindow) {
+struct OwnerCase {
+    const char* name;
+    bool stayOnTop;
+};
+
+class AboutOwner : public AboutBox, public ::testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(AboutOwner, CentredOverTheMainWindowAndInFrontOfIt) {
     QWidget main;
+    main.setWindowFlag(Qt::WindowStaysOnTopHint, GetParam().stayOnTop);
     main.setGeometry(100, 100, 700, 525);
     main.show();
-    QPoint centre;
+    const auto outer = [](const QWidget& w) {
+        return w.geometry().marginsAdded(w.windowHandle()->frameMargins());
+    };
+    QPoint offset(99, 99);
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(Dlg);
-        centre = Dlg->geometry().center();
+        EXPECT_EQ(Dlg->parentWidget(), &main);
+        EXPECT_EQ(Dlg->windowHandle()->transientParent(), main.windowHandle());
+        EXPECT_EQ(Dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint), GetParam().stayOnTop);
+        EXPECT_EQ(Dlg->windowTitle(), QStringLiteral("青禾工作室"));
+        offset = outer(*Dlg).center() - outer(main).center();
         Dlg->close();
     });
     ShowAboutBox(&main);
-    EXPECT_LE((centre - main.geometry().center()).manhattanLength(), 40);
+    // Frames included, to the pixel (halves round either way).
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, AboutOwner,
+                         ::testing::Values(OwnerCase{"OnTop", true}, OwnerCase{"Normal", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The longest run of pixels of `colour` on one row of `image`.
+int longestRun(const QImage& image, QRgb colour, int* rowOut) {
+    int best = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? run + 1 : 0;
+            if (run > best) {
+                best = run;
+                *rowOut = y;
+            }
+        }
+    }
+    return best;
+}
+
+TEST_F(AboutBox, LinksShowTheirUnderlineWithinTheirOneLine) {
+    TDlg dlg;
+    for (TRzURLLabel* link : {dlg.lblDownSite1, dlg.lblDownSite2}) {
+        ASSERT_EQ(link->height(), 13);
+        const QImage image = link->grab().toImage();
+        int row = -1;
+        const int run = longestRun(image, TRzURLLabel::kLinkColor.rgb(), &row);
+        // A line under most of the text (glyph strokes are far shorter), below its middle.
+        const int textWidth = QFontMetrics(link->font()).horizontalAdvance(link->text());
+        EXPECT_GE(run, textWidth * 9 / 10) << link->objectName().toStdString();
+        EXPECT_GT(row, image.height() / 2);
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "common/OwnedDialogs.h"
 #include "platform/ProgressBar.h"
 #include "platform/ShockwaveFlash.h"
 #include "platform/SizePanel.h"
@@ -64,8 +65,8 @@ TEST_F(MainWindow, GlobalsAreCreatedInOrder) {
 
 TEST_F(MainWindow, StartState) {
     EXPECT_EQ(w->windowTitle(), "影匣 - 青禾绿色版 ");
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), w->windowTitle());
-    EXPECT_EQ(w->size(), QSize(700, 525));
+    EXPECT_EQ(yx::ui::ApplicationTitle(), w->windowTitle());
+    EXPECT_EQ(w->size(), QSize(700, 525)); // not framed yet: the whole window (see WindowFrameTest)
     EXPECT_EQ(w->minimumSize(), QSize(300, 225));
     EXPECT_FALSE(w->FLoading);
     EXPECT_TRUE(w->pnlFlashProgress->isHidden());

@@ -142,7 +142,7 @@ TEST_F(Window, PlaylistButtonWidensAndNarrowsByThePanel) {
     w->tbBtnShowPlayListClick();
     w->resize(400, 400); // the user narrows the window; hiding cannot go below the minimum
     w->tbBtnShowPlayListClick();
-    EXPECT_EQ(w->width(), 300);
+    EXPECT_EQ(w->frameGeometry().width(), 300); // the window's, frame included
 }
 
 TEST_F(Window, StayOnTopAndMaximiseInEitherView) {
