@@ -1,9 +1,13 @@
 #include "online/UserMessages.h"
 
+#include "online/OwnedMessageBox.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
 
 using namespace yx::online;
 
@@ -11,6 +15,7 @@ namespace {
 
 QMutex g_sinkMutex;
 MessageSink g_sink;
+QPointer<QWidget> g_owner; // GUI thread only
 
 void showOnGuiThread(MessageKind kind, const QString& text) {
     MessageSink sink;
@@ -26,11 +31,10 @@ void showOnGuiThread(MessageKind kind, const QString& text) {
         qWarning("%s", qUtf8Printable(text));
         return;
     }
-    const QString title = QApplication::applicationDisplayName();
-    if (kind == MessageKind::Error)
-        QMessageBox::critical(nullptr, title, text);
-    else
-        QMessageBox::information(nullptr, title, text);
+    ExecOwnedMessageBox(g_owner.data(),
+                        kind == MessageKind::Error ? QMessageBox::Critical
+                                                   : QMessageBox::Information,
+                        QApplication::applicationDisplayName(), text);
 }
 
 } // namespace
@@ -43,6 +47,10 @@ bool yx::online::OnGuiThread() {
 void yx::online::SetMessageSink(MessageSink sink) {
     QMutexLocker lock(&g_sinkMutex);
     g_sink = std::move(sink);
+}
+
+void yx::online::SetMessageOwner(QWidget* owner) {
+    g_owner = owner;
 }
 
 void yx::online::ShowUserMessage(MessageKind kind, const QString& text) {
