@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QSpacerItem>
@@ -156,6 +157,9 @@ QWidget* DialogOwner(QWidget* preferred) {
     QWidget* main = mainWindowStore();
     if (main && main->isVisible()) return main;
     if (QWidget* active = QApplication::activeWindow()) return active;
+    // Nothing active (the program in the background): the program's visible main window.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
     return main;
 }
 
@@ -196,10 +200,14 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* owner, QMessageBox::Icon ico
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton) {
     QWidget* parent = DialogOwner(owner);
-    QMessageBox box(icon, ApplicationTitle(), text, buttons, parent);
-    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
-    ExecOwned(box, parent);
-    return box.standardButton(box.clickedButton());
+    // On the heap: an owner closed while the box is open takes the box with it.
+    QPointer<QMessageBox> box = new QMessageBox(icon, ApplicationTitle(), text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
+    ExecOwned(*box, parent);
+    if (!box) return QMessageBox::NoButton;
+    const QMessageBox::StandardButton chosen = box->standardButton(box->clickedButton());
+    delete box.data();
+    return chosen;
 }
 
 } // namespace yx::ui

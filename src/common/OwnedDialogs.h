@@ -21,7 +21,8 @@ void SetApplicationTitle(const QString& title);
 // a service without widgets). The main window sets itself for its lifetime.
 void SetMainWindow(QWidget* window);
 // The owner for a dialog opened now: `preferred`'s window when given; otherwise the modal
-// window in front, the main window, then the active window. Null only when there is none.
+// window in front, the main window, the active window, then any visible main window. Null
+// only when there is none.
 QWidget* DialogOwner(QWidget* preferred = nullptr);
 
 enum class Placement {

@@ -176,6 +176,7 @@ DownloadResult TFileDown::DownloadFile(const QString& url, const QString& destin
                                        const ContentCheck& check) {
     TFileDown module;
     module.FShowProgress = false;
+    module.FProgressBar = nullptr;
     return module.DownloadToFile(url, destination, check);
 }
 
@@ -221,12 +222,13 @@ DownloadResult TFileDown::DownloadToFile(const QString& url, const QString& dest
     }
 
     ProgressPanel panel(FShowProgress ? FProgressBar : nullptr);
+    FShownPercent = 0;
 
     ExclusiveFile file;
     if (!file.Create(temporary, &result.error)) return result;
 
-    const bool ok =
-        Request(Method::Get, url, [&file](const QByteArray& data) { return file.Write(data); });
+    const bool ok = Request(Method::Download, url,
+                            [&file](const QByteArray& data) { return file.Write(data); });
     if (!ok || !file.Sync()) {
         file.Discard();
         return result;
@@ -280,7 +282,13 @@ bool TFileDown::Request(Method method, const QString& url, const Sink& sink) {
     // Work is counted here as the body is taken: the reply's own progress signal is throttled
     // and would miss a transfer that pauses.
     qint64 running = 0;
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [this, r, &refused] {
+    qint64 announced = -1; // the response's Content-Length; -1 when it gave none
+    bool chunked = false;
+    int headerSets = 0;
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&] {
+        // A second set of headers after body bytes means the request was sent again over a
+        // new connection: what the sink has taken no longer adds up to one body.
+        if (++headerSets > 1 && running > 0) refused = true;
         const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (!isSuccess(status)) {
             // The body of an error or a redirect is not wanted. Qt reports the error itself
@@ -297,6 +305,8 @@ bool TFileDown::Request(Method method, const QString& url, const Sink& sink) {
             return;
         }
         const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+        announced = length.isValid() ? length.toLongLong() : -1;
+        chunked = r->rawHeader("Transfer-Encoding").toLower().contains("chunked");
         IdHTTPDownWorkBegin(length.isValid() ? length.toLongLong() : 0);
     });
     QObject::connect(r, &QNetworkReply::readyRead, r, [this, r, &sink, &refused, &running] {
@@ -339,7 +349,23 @@ bool TFileDown::Request(Method method, const QString& url, const Sink& sink) {
     if (refused || FCancelled || r->error() != QNetworkReply::NoError) return false;
     if (!isSuccess(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) return false;
     const QByteArray rest = r->readAll();
-    return rest.isEmpty() || sink(rest);
+    if (!rest.isEmpty()) {
+        if (!sink(rest)) return false;
+        running += rest.size();
+        IdHTTPDownWork(running);
+    }
+    if (method == Method::Head) {
+        // Its length describes the body a GET will send.
+        FProbeLength = announced;
+        return true;
+    }
+    // A body is whole only when it is as long as announced. Without a length, a body that
+    // ends with the connection is whole when the transfer ended without an error. A chunked
+    // body has no such proof: Qt's client reports one cut short mid-transfer as finished, so
+    // a file sent chunked is kept only when the probe announced its length and it matches.
+    if (announced >= 0) return running == announced;
+    if (chunked && method == Method::Download) return FProbeLength >= 0 && running == FProbeLength;
+    return true;
 }
 
 void TFileDown::IdHTTPDownWorkBegin(qint64 announced) {
@@ -349,9 +375,19 @@ void TFileDown::IdHTTPDownWorkBegin(qint64 announced) {
 
 void TFileDown::IdHTTPDownWork(qint64 running) {
     if (FTotalSize != 0) FDoneSize = running;
+    // The bar follows the data as it arrives; waiting for the next timer tick would show it
+    // up to a second behind.
+    ShowPercent();
 }
 
 void TFileDown::tmrFlashTimer() {
-    if (!FProgressBar) return;
-    if (FTotalSize > 0) FProgressBar->SetPercent(Percent(FDoneSize, FTotalSize));
+    ShowPercent();
+}
+
+void TFileDown::ShowPercent() {
+    if (!FProgressBar || FTotalSize <= 0) return;
+    const int percent = Percent(FDoneSize, FTotalSize);
+    if (percent == FShownPercent) return;
+    FShownPercent = percent;
+    FProgressBar->SetPercent(percent);
 }

@@ -70,19 +70,23 @@ public:
     static constexpr qint64 kMaxPageBytes = 1 << 20;
 
 private:
-    enum class Method { Head, Get };
+    // Download is a GET whose body has to be provably whole (a file that will be kept).
+    enum class Method { Head, Get, Download };
     using Sink = std::function<bool(const QByteArray&)>;
 
     bool Request(Method method, const QString& url, const Sink& sink);
     void IdHTTPDownWorkBegin(qint64 announced);
     void IdHTTPDownWork(qint64 running);
     void tmrFlashTimer();
+    void ShowPercent();
 
     qint64 FTotalSize = 0;
     qint64 FDoneSize = 0;
     bool FShowProgress = false;
     ProgressTarget* FProgressBar = nullptr;
-    bool FCancelled = false; // the transfer was cut short by shutdown, not by the server
+    int FShownPercent = -1;   // what the bar shows now; the bar is set only when this changes
+    bool FCancelled = false;  // the transfer was cut short by shutdown, not by the server
+    qint64 FProbeLength = -1; // Content-Length of the last HEAD answer; -1 when it gave none
 
     std::unique_ptr<QNetworkAccessManager> IdHTTPDown;
     std::unique_ptr<QTimer> tmrFlash;

@@ -114,6 +114,7 @@ void LoadGameMenu(QMenu* popup) {
     QMenu* games = gamesItem->menu();
     if (!games) {
         games = new QMenu(popup);
+        games->setFont(popup->font());
         games->setTitle(gamesItem->text());
         gamesItem->setMenu(games);
     }
@@ -129,6 +130,9 @@ void LoadGameMenu(QMenu* popup) {
         QMenu* category = findCategory(games, game.Category);
         if (!category) {
             category = new QMenu(games);
+            // A submenu is a window of its own and takes no font from its parent menu: the
+            // categories and their games are given the one face of the games item.
+            category->setFont(games->font());
             category->setTitle(game.Category);
             games->addMenu(category);
         }

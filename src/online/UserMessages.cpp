@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
 
 using namespace yx::online;
 
@@ -13,6 +15,7 @@ namespace {
 
 QMutex g_sinkMutex;
 MessageSink g_sink;
+QPointer<QWidget> g_owner; // GUI thread only
 
 void showOnGuiThread(MessageKind kind, const QString& text) {
     MessageSink sink;
@@ -30,7 +33,7 @@ void showOnGuiThread(MessageKind kind, const QString& text) {
     }
     // Owned by the main window: a box without an owner may open below it, unseen.
     yx::ui::ShowMessageBox(
-        nullptr, kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+        g_owner.data(), kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
         text);
 }
 
@@ -44,6 +47,10 @@ bool yx::online::OnGuiThread() {
 void yx::online::SetMessageSink(MessageSink sink) {
     QMutexLocker lock(&g_sinkMutex);
     g_sink = std::move(sink);
+}
+
+void yx::online::SetMessageOwner(QWidget* owner) {
+    g_owner = owner;
 }
 
 void yx::online::ShowUserMessage(MessageKind kind, const QString& text) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace yx::online {
 
 // Modal messages of the online services. They are always shown on the GUI thread: a call from
@@ -17,6 +19,10 @@ void ShowUserMessage(MessageKind kind, const QString& text);
 // Replaces the message box with another display (an embedding host, tests); an empty sink
 // restores the message box. The sink is called on the GUI thread.
 void SetMessageSink(MessageSink sink);
+
+// The window the message boxes belong to (modal to it, over it, on top when it is); without
+// one, the active or main window when the box opens. Call on the GUI thread.
+void SetMessageOwner(QWidget* owner);
 
 bool OnGuiThread();
 

@@ -2,6 +2,7 @@
 // A percent bar that also carries an integer tag, used as the phase of the loading
 // animation and reset by downloads that show their progress on the bar.
 
+#include <QColor>
 #include <QProgressBar>
 
 class TRzProgressBar : public QProgressBar {
@@ -18,4 +19,12 @@ public:
     void SetPercent(int percent) { setValue(percent); }
 
     int Tag = 0;
+
+    // The bar's two colours: the filled part, and the rest. The percentage is written in the
+    // other colour over each part, so it stays readable at every value.
+    QColor ChunkColor{Qt::yellow};
+    QColor TrackColor{Qt::black};
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -160,6 +160,13 @@ void TShockwaveFlash::Fail(const QString& message) {
     FError = message;
     FReadyState = 0;
     update();
+    const quint64 generation = FGeneration;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, message] {
+            if (generation == FGeneration && FFailed) emit OnLoadFailed(FMovie, message);
+        },
+        Qt::QueuedConnection);
 }
 
 void TShockwaveFlash::FeedLocalChunk() {

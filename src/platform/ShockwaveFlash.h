@@ -70,6 +70,10 @@ signals:
     // 3: the movie can be shown; 4: it is loaded completely. Always raised from the event
     // loop, never inside SetMovie.
     void OnReadyStateChange(int newState);
+    // The movie set last could not be loaded (missing or unreadable file, not a movie, broken
+    // data, network failure); `reason` says why. Raised from the event loop, and only while
+    // that movie is still the current one.
+    void OnLoadFailed(const QString& movie, const QString& reason);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,12 @@
 #include "playback/UFlashCtrl.h"
 
+#include "common/TextRules.h"
+#include "platform/ShockwaveFlash.h"
+#include "playback/MovieNotice.h"
+
+#include <QFileInfo>
 #include <QTreeWidgetItem>
+#include <QUrl>
 #include <memory>
 
 TFlashCtrl* FlashCtrl = nullptr;
@@ -30,7 +36,14 @@ void ReleaseFlashCtrl() {
 }
 
 TFlashCtrl::TFlashCtrl(IShockwaveFlash& flash, IFlashPlayList* playList)
-    : FFlash(flash), FPlayList(playList) {}
+    : FFlash(flash), FPlayList(playList), FConnections(std::make_unique<QObject>()) {
+    if (auto* control = dynamic_cast<TShockwaveFlash*>(&flash))
+        QObject::connect(
+            control, &TShockwaveFlash::OnLoadFailed, FConnections.get(),
+            [this](const QString& movie, const QString& reason) { MovieFailed(movie, reason); });
+}
+
+TFlashCtrl::~TFlashCtrl() = default;
 
 TPlayState TFlashCtrl::Play() {
     if (FTotalFrames <= 0 || FFlash.Playing()) return FPlayState;
@@ -60,8 +73,43 @@ TPlayState TFlashCtrl::Replay() {
 
 TPlayState TFlashCtrl::LoadMovie(const QString& path) {
     FFlash.SetMovie(path);
-    // Until a movie has completed loading the new one only starts by itself.
+    if (FTotalFrames <= 0) {
+        // Until a movie has completed loading the new one only starts by itself; a pause or
+        // stop given before any movie must not hold it frozen on its first frame.
+        if (!FFlash.Playing()) {
+            FFlash.Play();
+            FPlayState = psPlaying;
+        }
+        return FPlayState;
+    }
     return Replay();
+}
+
+QString TFlashCtrl::FailureNotice(const QString& movie, const QString& reason) {
+    const QString trimmed = yx::text::trim(movie);
+    const QString name =
+        yx::text::fileName(trimmed).isEmpty() ? trimmed : yx::text::fileName(trimmed);
+    const QString scheme = QUrl(trimmed).scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const QString local = movie.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                              ? QUrl(movie).toLocalFile()
+                              : movie;
+    if (!web && !QFileInfo::exists(local)) // the control's own words add nothing here
+        return QStringLiteral("无法播放“%1”：文件不存在。").arg(name);
+    const QString why =
+        web ? QStringLiteral("无法从网络取得影片") : QStringLiteral("文件已损坏或不是Flash影片");
+    QString text = QStringLiteral("无法播放“%1”：%2。").arg(name, why);
+    if (!reason.isEmpty()) text += QStringLiteral("（%1）").arg(reason);
+    return text;
+}
+
+void TFlashCtrl::MovieFailed(const QString& movie, const QString& reason) {
+    Stop();
+    const QString text = FailureNotice(movie, reason);
+    if (FNoticeSink)
+        FNoticeSink(text);
+    else if (auto* area = dynamic_cast<QWidget*>(&FFlash))
+        TMovieNotice::Show(area, text);
 }
 
 void TFlashCtrl::LoadEntry(QTreeWidgetItem* node) {

@@ -7,6 +7,10 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+class QObject;
 
 // The controller's last command, not the control's own condition.
 enum TPlayState : uint8_t { psPlaying = 0, psPaused = 1, psStopped = 2 };
@@ -18,6 +22,7 @@ public:
     static void CreateFlashCtrl(IShockwaveFlash& flash, IFlashPlayList* playList);
 
     TFlashCtrl(IShockwaveFlash& flash, IFlashPlayList* playList);
+    ~TFlashCtrl();
     TFlashCtrl(const TFlashCtrl&) = delete;
     TFlashCtrl& operator=(const TFlashCtrl&) = delete;
 
@@ -35,6 +40,16 @@ public:
 
     IShockwaveFlash& Flash() const { return FFlash; }
 
+    // A movie that could not be loaded counts as played to its end: the controller stops, so
+    // the monitoring moves on to the next entry, and the user is told why without a box that
+    // would halt unattended playback. The real control reports its failures here by itself.
+    void MovieFailed(const QString& movie, const QString& reason);
+    // The text of that notice, in the program's language.
+    static QString FailureNotice(const QString& movie, const QString& reason);
+    // Where notices go; by default a TMovieNotice over the movie control.
+    using NoticeSink = std::function<void(const QString&)>;
+    void SetNoticeSink(NoticeSink sink) { FNoticeSink = std::move(sink); }
+
     // Frame count of the movie that last completed loading (0 until one has). The
     // controller only reads it; the ready-state handler of the main window writes it.
     int FTotalFrames = 0;
@@ -45,6 +60,8 @@ private:
     IShockwaveFlash& FFlash;
     IFlashPlayList* FPlayList;
     TPlayState FPlayState = psPlaying;
+    NoticeSink FNoticeSink;
+    std::unique_ptr<QObject> FConnections; // ends the control's connections with the controller
 };
 
 // The single controller; null until CreateFlashCtrl.

@@ -4,12 +4,14 @@
 #include "online/UGameMenu.h"
 #include "platform/Fonts.h"
 #include "playback/UFlashCtrl.h"
+#include "playlist/HotTrackDelegate.h"
 #include "playlist/UWebAddress.h"
 #include "resources/Resources.h"
 
 #include <QAction>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -62,12 +64,15 @@ void TfmPlayList::BuildLayout() {
     rtvFileList->setRootIsDecorated(false);
     rtvFileList->setItemsExpandable(false);
     rtvFileList->setUniformRowHeights(true);
-    rtvFileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several entries can be selected for the delete command; stepping through the list and
+    // the commands that play an entry work on the current one.
+    rtvFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     rtvFileList->setSelectionBehavior(QAbstractItemView::SelectRows);
     rtvFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rtvFileList->setIconSize(QSize(16, 16));
     rtvFileList->setMouseTracking(true);
     rtvFileList->viewport()->setAttribute(Qt::WA_Hover);
+    rtvFileList->setItemDelegate(new THotTrackDelegate(rtvFileList));
     rtvFileList->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     // The selection stays as visible while the list has no focus.
     QPalette pal = rtvFileList->palette();
@@ -107,10 +112,14 @@ void TfmPlayList::BuildLayout() {
     // A right-click selects the node under it before the menu opens.
     rtvFileList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(rtvFileList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* node = rtvFileList->itemAt(pos)) Select(node);
+        // A click on one of several selected entries keeps them all for the delete command.
+        QTreeWidgetItem* node = rtvFileList->itemAt(pos);
+        if (node && !node->isSelected()) Select(node);
+        if (node) rtvFileList->setCurrentItem(node, 0, QItemSelectionModel::NoUpdate);
         ppM->popup(rtvFileList->viewport()->mapToGlobal(pos));
     });
     rtvFileList->viewport()->installEventFilter(this);
+    rtvFileList->installEventFilter(this);
 }
 
 void TfmPlayList::FormCreate(const TMainOpenItems& mainItems) {
@@ -127,6 +136,21 @@ void TfmPlayList::FormCreate(const TMainOpenItems& mainItems) {
 }
 
 bool TfmPlayList::eventFilter(QObject* watched, QEvent* event) {
+    // The keys users expect of a list: Delete removes the selected entries, Enter plays the
+    // current one.
+    if (watched == rtvFileList && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier && key->key() == Qt::Key_Delete) {
+            pmmDeleteClick();
+            return true;
+        }
+        if (mods == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            rtvFileListDblClick();
+            return true;
+        }
+    }
     // The press before a double click has already selected the node under the pointer.
     if (watched == rtvFileList->viewport() && event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
@@ -162,6 +186,8 @@ QTreeWidgetItem* TfmPlayList::Entry(int index) const {
 }
 
 QTreeWidgetItem* TfmPlayList::Selected() const {
+    QTreeWidgetItem* current = rtvFileList->currentItem();
+    if (current && current->isSelected()) return current;
     const QList<QTreeWidgetItem*> selected = rtvFileList->selectedItems();
     return selected.isEmpty() ? nullptr : selected.front();
 }
@@ -252,10 +278,12 @@ void TfmPlayList::pmmAddURLClick() {
 }
 
 void TfmPlayList::pmmDeleteClick() {
-    QTreeWidgetItem* node = Selected();
-    if (!node) return;
-    if (FlashInfoOf(node) == FCurrentInfo) FCurrentInfo = nullptr;
-    delete node;
+    // Every selected entry goes; playback is not touched.
+    const QList<QTreeWidgetItem*> nodes = rtvFileList->selectedItems();
+    for (QTreeWidgetItem* node : nodes) {
+        if (FlashInfoOf(node) == FCurrentInfo) FCurrentInfo = nullptr;
+        delete node;
+    }
 }
 
 void TfmPlayList::rtvFileListDblClick() {

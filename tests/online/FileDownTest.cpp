@@ -267,6 +267,25 @@ TEST_F(OnlineTest, ProgressShowsOnTheBarAndGivesThePanelBack) {
     EXPECT_FALSE(bar.visible);
 }
 
+// The bar moves as the data arrives, not on the next timer tick: with a tick far away the
+// second half is only sent once the bar has shown the first.
+TEST_F(OnlineTest, BarFollowsTheDataWithoutWaitingForTheTimer) {
+    TFileDown::SetProgressIntervalMs(600000);
+    const QByteArray body = Bytes(10000);
+    server.SetRoute("/file", HeldHalf(body));
+    RecordingBar bar;
+    bar.onPercent = [&](int p) {
+        if (p == 50) server.Release();
+    };
+    ASSERT_TRUE(
+        TFileDown::DownloadFileWithProgress(server.Url("/file"), ProgramFile("f"), &bar).received);
+    EXPECT_EQ(bar.percents.front(), 0);
+    EXPECT_NE(std::find(bar.percents.begin(), bar.percents.end(), 50), bar.percents.end());
+    EXPECT_EQ(bar.percents.back(), 100);
+    // Each value once: the bar is set only when the figure changes.
+    EXPECT_EQ(std::adjacent_find(bar.percents.begin(), bar.percents.end()), bar.percents.end());
+}
+
 TEST_F(OnlineTest, ResponseWithoutLengthLeavesTheBarAtZero) {
     server.SetRoute("/file", HeldHalf(Bytes(10000), Route::Length::None));
     RecordingBar bar;

@@ -119,6 +119,30 @@ TEST_F(GameMenuTest, CategoriesMatchWithoutCaseAndKeepTheirFirstSpelling) {
     EXPECT_EQ(tiles.FileName, "tiles7");
 }
 
+// Category submenus are windows of their own: they get the games item's face explicitly, so
+// categories and games are drawn alike.
+TEST_F(GameMenuTest, CategoriesAndGamesShareTheGamesItemsFace) {
+    QFont face(QStringLiteral("SimSun"));
+    face.setPixelSize(13);
+    games->setFont(face);
+    InstallLibrary("Puzzle,Blocks,blocks01;Action,Racer,racer");
+    LoadGameMenu(&popup);
+    ASSERT_EQ(games->actions().size(), 2);
+    for (const QAction* category : games->actions()) {
+        ASSERT_NE(category->menu(), nullptr);
+        EXPECT_EQ(category->menu()->font(), face) << category->text().toStdString();
+    }
+    // A games item without a submenu of its own gets one in the face of its menu.
+    QMenu bare;
+    bare.setFont(face);
+    bare.addAction(kGamesItemCaption);
+    LoadGameMenu(&bare);
+    QMenu* made = FindMenuItem(&bare, kGamesItemCaption)->menu();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->font(), face);
+    EXPECT_EQ(made->actions().at(0)->menu()->font(), face);
+}
+
 TEST_F(GameMenuTest, OddEntriesAreKeptAsWrittenOrSkipped) {
     InstallLibrary("Puzzle, Blocks, blocks01;;" // blanks stay; empty entry skipped
                    "Bad,Up,..;Bad,Here,.;Bad,Slash,a/b;Bad,Back,a\\b;Bad,Empty,,x;"

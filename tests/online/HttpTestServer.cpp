@@ -87,11 +87,48 @@ private:
             close = true;
             reply += "Content-Length: " + QByteArray::number(route.body.size() + 1000) + "\r\n";
             break;
+        case Route::Length::Chunked:
+            if (head && route.headLength)
+                reply += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+            else
+                reply += "Transfer-Encoding: chunked\r\n";
+            break;
         }
         reply += "\r\n";
         socket->write(reply);
         if (head) {
             if (close) socket->disconnectFromHost();
+            return;
+        }
+        QByteArray wire = route.body;
+        if (route.length == Route::Length::Chunked) wire = Chunk(route.body, route.chunkSize);
+        if (route.cutAt >= 0) {
+            const QByteArray part = wire.left(route.cutAt);
+            switch (route.cutStyle) {
+            case Route::CutStyle::Close:
+                socket->write(part);
+                socket->disconnectFromHost();
+                break;
+            case Route::CutStyle::Reset:
+                socket->write(part);
+                socket->flush();
+                socket->abort();
+                break;
+            case Route::CutStyle::Separately: {
+                socket->flush();
+                QPointer<QTcpSocket> later(socket);
+                QTimer::singleShot(0, this, [later, part] {
+                    if (!later) return;
+                    later->write(part);
+                    later->disconnectFromHost();
+                });
+                break;
+            }
+            }
+            return;
+        }
+        if (route.length == Route::Length::Chunked) {
+            Finish(socket, wire, close);
             return;
         }
         if (route.holdHalf || route.stallAfterHalf) {
@@ -105,6 +142,15 @@ private:
             return;
         }
         Finish(socket, route.body, close);
+    }
+
+    static QByteArray Chunk(const QByteArray& body, int size) {
+        QByteArray out;
+        for (qsizetype at = 0; at < body.size(); at += size) {
+            const QByteArray piece = body.mid(at, size);
+            out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        return out + "0\r\n\r\n";
     }
 
     void Drip(QPointer<QTcpSocket> socket, QByteArray rest, int chunk, int interval, bool close) {

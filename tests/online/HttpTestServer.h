@@ -14,9 +14,10 @@ class ServerCore;
 // How the server answers one path.
 struct Route {
     enum class Length {
-        Exact, // Content-Length matches the body
-        None,  // no Content-Length; the connection is closed after the body
-        Lying, // Content-Length larger than the body; the connection is closed after the body
+        Exact,   // Content-Length matches the body
+        None,    // no Content-Length; the connection is closed after the body
+        Lying,   // Content-Length larger than the body; the connection is closed after the body
+        Chunked, // chunked transfer coding, in chunks of chunkSize
     };
     int status = 200;
     QByteArray body;
@@ -28,6 +29,17 @@ struct Route {
     bool stallGet = false;       // GET is never answered
     bool holdHalf = false;       // GET sends headers and the first half, then waits for Release()
     bool stallAfterHalf = false; // GET sends headers and the first half, then nothing more
+    int chunkSize = 512;         // Chunked: bytes of body per chunk
+    bool headLength = false;     // Chunked: HEAD still announces the body's length
+    // >= 0: GET sends the headers (announcing the whole body) and only this many bytes of the
+    // body as it goes on the wire (chunk framing included), then closes the connection.
+    qsizetype cutAt = -1;
+    enum class CutStyle {
+        Close,      // headers and the part in one go, then an orderly close
+        Reset,      // the same, then the connection is reset
+        Separately, // headers first; the part and the close on a later turn of the loop
+    };
+    CutStyle cutStyle = CutStyle::Close;
 };
 
 struct SeenRequest {

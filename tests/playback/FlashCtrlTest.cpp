@@ -79,13 +79,25 @@ INSTANTIATE_TEST_SUITE_P(
                     replay,
                     {"StopPlay", "Rewind"},
                     psStopped},
-        CommandCase{"loadBeforeAnyMovieOnlySets",
+        // Before any movie has completed, a control that plays is only given the movie...
+        CommandCase{
+            "loadBeforeAnyMovieOnlySets", 0, true, psPaused, load, {"SetMovie:/m/b.swf"}, psPaused},
+        // ...and one halted by a pause or stop given before any movie is started, so the new
+        // movie does not stand frozen on its first frame.
+        CommandCase{"loadAfterAnEarlyPauseStartsTheMovie",
                     0,
                     false,
                     psPaused,
                     load,
-                    {"SetMovie:/m/b.swf"},
-                    psPaused},
+                    {"SetMovie:/m/b.swf", "Play"},
+                    psPlaying},
+        CommandCase{"loadAfterAnEarlyStopStartsTheMovie",
+                    0,
+                    false,
+                    psStopped,
+                    load,
+                    {"SetMovie:/m/b.swf", "Play"},
+                    psPlaying},
         CommandCase{"loadAfterAMovieReplays",
                     12,
                     false,
@@ -127,6 +139,7 @@ protected:
         for (const char* path : {"/m/a.swf", "/m/b.swf", "/m/c.swf"})
             list.AddEntry(QString::fromLatin1(path));
         ctrl.FTotalFrames = 0; // no movie completed: loading only sets the movie
+        flash.playing = true;  // as the control starts: playing on
     }
     TfmPlayList list{TMainOpenItems{}};
     FakeFlash flash;

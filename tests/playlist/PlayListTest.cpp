@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -45,6 +47,7 @@ protected:
         dialogs = scripted.get();
         list->SetDialogs(std::move(scripted));
         TFlashCtrl::CreateFlashCtrl(flash, list.get());
+        flash.playing = true; // as the control starts: playing on
     }
     void TearDown() override { ReleaseFlashCtrl(); }
 
@@ -335,6 +338,112 @@ TEST_F(PlayList, WindowAndMenuAsLaidOut) {
     EXPECT_FALSE(list->rtvFileList->rootIsDecorated());
     EXPECT_TRUE(list->rtvFileList->isHeaderHidden());
     EXPECT_EQ(list->rtvFileList->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+// ---- keys, several selected entries, hot tracking -------------------------------------------
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<int> selected; // the last one is the current entry
+    QStringList namesAfter;
+    QStringList calls;
+};
+
+class ListKeys : public PlayList, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ListKeys, DeleteRemovesTheSelectedEntriesAndEnterPlaysTheCurrentOne) {
+    const KeyCase& c = GetParam();
+    fill(4);
+    list->show();
+    for (const int row : c.selected) {
+        list->rtvFileList->setCurrentItem(list->Entry(row), 0, QItemSelectionModel::Select);
+    }
+    flash.calls.clear();
+    QTest::keyClick(list->rtvFileList, c.key, c.modifiers);
+    EXPECT_EQ(names(), c.namesAfter);
+    EXPECT_EQ(flash.calls, c.calls);
+}
+
+const QStringList allFour{"0.swf", "1.swf", "2.swf", "3.swf"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ListKeys,
+    ::testing::Values(
+        KeyCase{"deleteOne", Qt::Key_Delete, {}, {1}, {"0.swf", "2.swf", "3.swf"}, {}},
+        KeyCase{"deleteSeveral", Qt::Key_Delete, {}, {0, 2, 3}, {"1.swf"}, {}},
+        KeyCase{"deleteWithNothingSelected", Qt::Key_Delete, {}, {}, allFour, {}},
+        KeyCase{"returnPlaysTheCurrent", Qt::Key_Return, {}, {2}, allFour, {"SetMovie:/m/2.swf"}},
+        KeyCase{"keypadEnterPlaysTheCurrent",
+                Qt::Key_Enter,
+                Qt::KeypadModifier,
+                {0, 3},
+                allFour,
+                {"SetMovie:/m/3.swf"}},
+        KeyCase{"enterWithNothingSelected", Qt::Key_Return, {}, {}, allFour, {}},
+        // Keys with a modifier are left to the list and the window.
+        KeyCase{"shiftDeleteIsNotDelete", Qt::Key_Delete, Qt::ShiftModifier, {1}, allFour, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayList, DeletingTheEntryThatPlaysLeavesPlaybackAlone) {
+    fill(3);
+    list->rtvFileList->setCurrentItem(list->Entry(1));
+    list->rtvFileListDblClick();
+    list->rtvFileList->setCurrentItem(list->Entry(2), 0, QItemSelectionModel::Select);
+    list->pmmDelete->trigger();
+    EXPECT_EQ(names(), QStringList{"0.swf"});
+    EXPECT_EQ(flash.calls, QStringList{"SetMovie:/m/1.swf"});
+    EXPECT_EQ(list->CurrentInfo(), nullptr); // the entry added last went with them
+}
+
+TEST_F(PlayList, RightClickOnOneOfSeveralSelectedKeepsThemForTheMenu) {
+    fill(3);
+    list->resize(200, 300);
+    list->show();
+    list->rtvFileList->setCurrentItem(list->Entry(0), 0, QItemSelectionModel::Select);
+    list->rtvFileList->setCurrentItem(list->Entry(2), 0, QItemSelectionModel::Select);
+    QWidget* viewport = list->rtvFileList->viewport();
+    const QPoint at = list->rtvFileList->visualItemRect(list->Entry(0)).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &menuEvent);
+    EXPECT_EQ(selectedIndex(), 0); // the entry clicked is the current one
+    EXPECT_EQ(list->rtvFileList->selectedItems().size(), 2);
+    list->ppM->close();
+    list->pmmDeleteClick();
+    EXPECT_EQ(names(), QStringList{"1.swf"});
+}
+
+// The row under the mouse is drawn differently from the same row without it, and a selected
+// row keeps its selection colour under the mouse.
+TEST_F(PlayList, RowUnderTheMouseIsHotTracked) {
+    fill(2);
+    list->resize(200, 300);
+    list->show();
+    QTreeWidget* tree = list->rtvFileList;
+    EXPECT_TRUE(tree->viewport()->testAttribute(Qt::WA_Hover));
+    const QModelIndex index = tree->model()->index(0, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.widget = tree;
+    option.rect = QRect(0, 0, 160, 20);
+    option.state |= QStyle::State_Enabled;
+    auto paint = [&](QStyle::State extra) {
+        QImage image(160, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem o(option);
+        o.state |= extra;
+        tree->itemDelegate()->paint(&painter, o, index);
+        return image;
+    };
+    const QImage plain = paint({});
+    const QImage hot = paint(QStyle::State_MouseOver);
+    EXPECT_NE(plain, hot);
+    EXPECT_NE(plain.pixel(150, 10), hot.pixel(150, 10)); // the whole row, not just the text
+    const QImage selected = paint(QStyle::State_Selected);
+    const QImage selectedHot = paint(QStyle::State_Selected | QStyle::State_MouseOver);
+    EXPECT_EQ(selected.pixel(150, 10), selectedHot.pixel(150, 10));
 }
 
 } // namespace

@@ -221,6 +221,7 @@ protected:
         WebAddress::SetUp();
         list = std::make_unique<TfmPlayList>(TMainOpenItems{});
         TFlashCtrl::CreateFlashCtrl(flash, list.get());
+        flash.playing = true; // as the control starts: playing on
     }
     void TearDown() override {
         ReleaseFlashCtrl();
