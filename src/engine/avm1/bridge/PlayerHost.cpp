@@ -123,6 +123,8 @@ void PlayerHost::memoryExceeded(const char* what) {
 
 bool PlayerHost::movieStopped() { return player_.halted(); }
 
+uint64_t PlayerHost::sharedObjectQuota() { return player_.storageQuota(); }
+
 bool PlayerHost::wantsCollection() {
     constexpr uint64_t kGrowth = uint64_t(128) << 20;
     const uint64_t now = player_.memory().bitmapBytes();

@@ -43,7 +43,7 @@ public:
     void memoryExceeded(const char* what) override;
     bool movieStopped() override;
     bool wantsCollection() override;
-    uint64_t sharedObjectQuota() override { return player_.storageQuota(); }
+    uint64_t sharedObjectQuota() override;
 
     // ---- loading (PlayerHostLoading.cpp) ----
     bool loadMovie(std::string_view url, avm1::DisplayObject* target, int level, int method,
