@@ -318,3 +318,31 @@ TEST(ScriptTimeLimitQuiet, ScriptsWithinTheLimitRunToTheEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- arrays claiming a billion elements ----
+
+class HugeArray : public ::testing::TestWithParam<const char*> {};
+
+// a = new Array(1e9); a.<method>(): the native walk over every element is refused before it
+// starts (it would take minutes and gigabytes), and the script stops.
+TEST_P(HugeArray, NativeWorkOverEveryElementIsRefused) {
+    StubHost host(10);
+    Asm a;
+    a.push("a").push({1e9, 1, "Array"}).op(Op::NewObject).op(Op::SetVariable);
+    a.push(0);
+    getVar(a, "a");
+    a.push(GetParam()).op(Op::CallMethod).op(Op::Pop);
+    a.trace("after");
+    EXPECT_FALSE(runOn(host, a));
+    EXPECT_EQ(host.output, "");
+    ASSERT_EQ(host.aborts.size(), 1u);
+    EXPECT_NE(host.aborts[0].find("array"), std::string::npos) << host.aborts[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, HugeArray,
+                         ::testing::Values("join", "toString", "reverse", "shift", "unshift", "slice",
+                                           "sort", "concat"));
+
+} // namespace
