@@ -131,4 +131,37 @@ TEST(RunawayMovie, AMovieOverItsMemoryBudgetIsStoppedWithAMessage) {
     ASSERT_TRUE(waitFor([&] { return flash.FrameNum() == 2; }));
 }
 
+// A compressed movie whose body inflates to about a hundred megabytes is taken in slice by
+// slice: the event loop gets turns while it loads, and the movie then shows.
+TEST(RunawayMovie, AHugeCompressedBodyLoadsWhileTheEventLoopTurns) {
+    QByteArray plain = uitest::miniSwf(1);
+    QByteArray body = plain.mid(8) + QByteArray(96 << 20, '\0');
+    QByteArray file = "CWS";
+    file += char(plain[3]);
+    const quint32 length = quint32(8 + body.size());
+    for (int i = 0; i < 4; ++i) file += char((length >> (8 * i)) & 0xFF);
+    file += qCompress(body, 9).mid(4); // the zlib stream, without Qt's length prefix
+    body.clear();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.swf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+
+    TShockwaveFlash flash;
+    int turns = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (flash.Loading()) ++turns;
+    });
+    turn.start();
+    flash.SetMovie(path);
+    ASSERT_TRUE(waitFor([&] { return !flash.Loading(); }, 20000));
+    EXPECT_GE(turns, 3);
+    EXPECT_TRUE(flash.ErrorMessage().isEmpty()) << flash.ErrorMessage().toStdString();
+    ASSERT_TRUE(waitFor([&] { return flash.ReadyState() == 4; }));
+}
+
 } // namespace

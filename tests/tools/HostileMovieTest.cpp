@@ -157,5 +157,27 @@ INSTANTIATE_TEST_SUITE_P(
                ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A compressed movie declaring a body of gigabytes is refused before anything is inflated.
+TEST(HostileMovieFile, ACompressedMovieDeclaringTooMuchIsAClearError) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray body = QByteArray(1024, '\0');
+    QByteArray file = "CWS\x0a";
+    const quint32 length = 0xF0000000u;
+    for (int i = 0; i < 4; ++i) file += char((length >> (8 * i)) & 0xFF);
+    file += qCompress(body, 9).mid(4);
+    const QString path = dir.filePath("big.swf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    QProcess p;
+    p.start(YXSWF_PATH, {"run", path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(err.contains("exceeds the limit")) << err.toStdString();
+}
+
 } // namespace
 } // namespace yx::player::testing
