@@ -4,6 +4,7 @@
 #include "engine/audio/QtAudioSink.h"
 #include "engine/player/Backends.h"
 #include "engine/player/LoadService.h"
+#include "engine/player/MemoryBudget.h"
 #include "engine/player/Player.h"
 #include "engine/player/ScriptEngine.h"
 #include "engine/render/StageRenderer.h"
@@ -14,6 +15,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -29,7 +33,12 @@ using yx::player::LoadState;
 
 namespace {
 
-constexpr qint64 kChunkBytes = 256 * 1024;
+// Small enough that even a compressed chunk, which may inflate a thousandfold, is taken in
+// within one turn of the event loop: the window answers while a movie loads.
+constexpr qint64 kChunkBytes = 32 * 1024;
+
+const QString kSlowScriptText = QStringLiteral(
+    "此影片中的脚本使播放器运行缓慢。如果继续运行，您的计算机可能会停止响应。\n\n是否中止该脚本？");
 
 bool isWebAddress(const QString& movie) {
     return movie.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
@@ -67,6 +76,11 @@ void TShockwaveFlash::NewPlayer() {
     FPlayer = std::make_unique<yx::player::Player>();
     FPlayer->setQuality(yx::player::Quality::High);
     FPlayer->setHoldAtEnd(true);
+    // Late frames are dropped rather than run back to back, so the window keeps answering.
+    FPlayer->setYieldWhenLate(true);
+    FPlayer->backends().setMonotonicClock(FMonotonic);
+    FPlayer->memory().limits = FMemoryLimits;
+    FPlayer->backends().setSlowScriptQuestion([this] { return AskSlowScript(); });
     FPlayer->backends().setAudio(FAudio.get());
     FPlayer->backends().setBitmaps(std::make_unique<yx::render::QtBitmapBackend>(*FPlayer));
     FPlayer->setScriptEngine(yx::platform::makeScriptEngine(*FPlayer));
@@ -102,11 +116,18 @@ void TShockwaveFlash::CancelLoad() {
 }
 
 void TShockwaveFlash::SetMovie(const QString& movie) {
+    if (FQuestionOpen) {
+        // The engine is inside a script of the current movie: replace it once that ends.
+        FHasPendingMovie = true;
+        FPendingMovie = movie;
+        return;
+    }
     CancelLoad();
     FClock.stop();
     ++FGeneration;
     FMovie = movie;
     FError.clear();
+    FStopped.clear();
     FFailed = false;
     FReadyState = 0;
     NewPlayer();
@@ -171,6 +192,10 @@ void TShockwaveFlash::Fail(const QString& message) {
 
 void TShockwaveFlash::FeedLocalChunk() {
     if (!FFile) return;
+    if (FQuestionOpen) {
+        FFeedTimer.start(); // after the answer
+        return;
+    }
     const QByteArray data = FFile->read(kChunkBytes);
     if (data.isEmpty() && !FFile->atEnd()) {
         Fail(QStringLiteral("read error: %1").arg(FFile->errorString()));
@@ -188,7 +213,7 @@ void TShockwaveFlash::FeedLocalChunk() {
 }
 
 void TShockwaveFlash::FeedNetworkData() {
-    if (!FReply) return;
+    if (!FReply || FQuestionOpen) return; // the bytes wait in the reply until the answer
     if (!FReplyChecked) {
         FReplyChecked = true;
         const int status = FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -197,14 +222,26 @@ void TShockwaveFlash::FeedNetworkData() {
             return;
         }
     }
-    const QByteArray data = FReply->readAll();
+    // A slice per turn of the event loop, as for files; the rest waits in the reply.
+    const QByteArray data = FReply->read(kChunkBytes);
     if (!data.isEmpty()) {
         FPlayer->appendBytes(bytesOf(data));
         CheckLoadState();
     }
+    if (FReply && FReply->bytesAvailable() > 0 && !FReply->isFinished())
+        QTimer::singleShot(0, this, [this, generation = FGeneration] {
+            if (generation == FGeneration) FeedNetworkData();
+        });
 }
 
 void TShockwaveFlash::NetworkFinished() {
+    if (FQuestionOpen) {
+        // Read the rest once the engine has left the script it is asking about.
+        QTimer::singleShot(20, this, [this, generation = FGeneration] {
+            if (generation == FGeneration) NetworkFinished();
+        });
+        return;
+    }
     if (!FReply) return;
     if (FReply->error() != QNetworkReply::NoError) {
         Fail(FReply->errorString());
@@ -212,6 +249,12 @@ void TShockwaveFlash::NetworkFinished() {
     }
     FeedNetworkData();
     if (FFailed || !FReply) return;
+    if (FReply->bytesAvailable() > 0) {
+        QTimer::singleShot(0, this, [this, generation = FGeneration] {
+            if (generation == FGeneration) NetworkFinished();
+        });
+        return;
+    }
     FReply->deleteLater();
     FReply = nullptr;
     FPlayer->finishLoading();
@@ -256,11 +299,47 @@ void TShockwaveFlash::StartClock() {
 }
 
 void TShockwaveFlash::ClockTick() {
+    if (FQuestionOpen) return; // the time is counted at the next tick
     // The player keeps the remainder between ticks, so late or early ticks cause no drift.
     const qint64 now = FElapsed.nsecsElapsed();
     const double elapsedMs = double(now - FLastNs) / 1e6;
     FLastNs = now;
     if (FPlayer->tick(elapsedMs) > 0) update();
+    CheckStopped();
+}
+
+bool TShockwaveFlash::AskSlowScript() {
+    if (FQuestionOpen) return true;
+    FQuestionOpen = true;
+    bool stop = true;
+    if (FAskSlowScript) {
+        stop = FAskSlowScript();
+    } else {
+        QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                        kSlowScriptText, QMessageBox::Yes | QMessageBox::No, window());
+        box.setWindowModality(Qt::ApplicationModal);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        box.setDefaultButton(QMessageBox::Yes);
+        stop = box.exec() != QMessageBox::No;
+    }
+    FQuestionOpen = false;
+    if (FHasPendingMovie) {
+        // Another movie was asked for meanwhile: this script ends, and the movie after it.
+        FHasPendingMovie = false;
+        QTimer::singleShot(0, this, [this, movie = FPendingMovie] { SetMovie(movie); });
+        return true;
+    }
+    // The time spent asking is not the movie's: its clock starts again from now.
+    FLastNs = FElapsed.isValid() ? FElapsed.nsecsElapsed() : 0;
+    return stop;
+}
+
+void TShockwaveFlash::CheckStopped() {
+    if (!FPlayer->halted() || !FStopped.isEmpty()) return;
+    FStopped = QString::fromStdString(FPlayer->haltReason());
+    FClock.stop();
+    update();
 }
 
 bool TShockwaveFlash::Shown() const {
@@ -304,13 +383,13 @@ void TShockwaveFlash::StopPlay() {
 
 void TShockwaveFlash::Rewind() {
     FPlayFlag = false;
-    if (Shown()) FPlayer->rewind();
+    if (Shown() && !FQuestionOpen) FPlayer->rewind();
     update();
 }
 
 void TShockwaveFlash::GotoFrame(int frame) {
     FPlayFlag = false;
-    if (Shown()) FPlayer->gotoFrame(frame);
+    if (Shown() && !FQuestionOpen) FPlayer->gotoFrame(frame);
     update();
 }
 
@@ -322,6 +401,13 @@ void TShockwaveFlash::paintEvent(QPaintEvent*) {
     }
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     yx::render::renderStage(*FPlayer, painter, rect(), FBackground);
+    if (!FStopped.isEmpty()) {
+        // The stopped movie stays in view, dimmed, with the reason over it.
+        painter.fillRect(rect(), QColor(0, 0, 0, 160));
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("影片已停止：占用的内存超出限制。\n") + FStopped);
+    }
 }
 
 QPointF TShockwaveFlash::ToStage(const QPointF& viewportPoint) const {
@@ -332,7 +418,7 @@ QPointF TShockwaveFlash::ToStage(const QPointF& viewportPoint) const {
 }
 
 void TShockwaveFlash::mousePressEvent(QMouseEvent* event) {
-    if (Shown() && event->button() == Qt::LeftButton) {
+    if (Shown() && !FQuestionOpen && event->button() == Qt::LeftButton) {
         const QPointF p = ToStage(event->position());
         FPlayer->mouseDown(p.x(), p.y());
         update();
@@ -341,7 +427,7 @@ void TShockwaveFlash::mousePressEvent(QMouseEvent* event) {
 }
 
 void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event) {
-    if (Shown() && event->button() == Qt::LeftButton) {
+    if (Shown() && !FQuestionOpen && event->button() == Qt::LeftButton) {
         const QPointF p = ToStage(event->position());
         FPlayer->mouseUp(p.x(), p.y());
         update();
@@ -350,7 +436,7 @@ void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TShockwaveFlash::mouseMoveEvent(QMouseEvent* event) {
-    if (Shown()) {
+    if (Shown() && !FQuestionOpen) {
         const QPointF p = ToStage(event->position());
         FPlayer->mouseMove(p.x(), p.y());
         update();
@@ -360,7 +446,7 @@ void TShockwaveFlash::mouseMoveEvent(QMouseEvent* event) {
 
 void TShockwaveFlash::keyPressEvent(QKeyEvent* event) {
     const int code = yx::platform::flashKeyCode(*event);
-    if (Shown() && code != 0) {
+    if (Shown() && !FQuestionOpen && code != 0) {
         FPlayer->keyDown(code, yx::platform::flashKeyChar(*event));
         update();
     }
@@ -369,7 +455,7 @@ void TShockwaveFlash::keyPressEvent(QKeyEvent* event) {
 
 void TShockwaveFlash::keyReleaseEvent(QKeyEvent* event) {
     const int code = yx::platform::flashKeyCode(*event);
-    if (Shown() && code != 0) {
+    if (Shown() && !FQuestionOpen && code != 0) {
         FPlayer->keyUp(code, yx::platform::flashKeyChar(*event));
         update();
     }

@@ -5,6 +5,7 @@
 // It has no child widgets: every mouse event over the movie has the control itself as its
 // target, which is how an application-wide event filter recognises clicks on the movie.
 
+#include "engine/player/MemoryBudget.h"
 #include "platform/IShockwaveFlash.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -62,6 +64,19 @@ public:
 
     // The engine of the current movie (replaced by every SetMovie).
     const yx::player::Player& player() const { return *FPlayer; }
+
+    // ---- runaway movies ----
+    // A script that runs past its time limit brings up the question whether to stop it,
+    // modal over the window as in Flash Player (the answer "是" stops it). Replaceable, for
+    // tests and embedders; null puts the dialog back.
+    void SetSlowScriptQuestion(std::function<bool()> ask) { FAskSlowScript = std::move(ask); }
+    // The monotonic clock (ms) the engine measures scripts and late frames on; null: the
+    // system's. Applies from the next movie set.
+    void SetMonotonicClock(std::function<double()> clock) { FMonotonic = std::move(clock); }
+    // What each movie may take of the memory (from the next movie set).
+    void SetMemoryLimits(const yx::player::MemoryLimits& limits) { FMemoryLimits = limits; }
+    // Why the movie was stopped (over its memory budget), as shown over it; empty otherwise.
+    QString StoppedMessage() const { return FStopped; }
     // The sound output shared by every movie of this control; its channel gains are the
     // program's volume and outlast a change of movie.
     yx::audio::AudioEngine& AudioOutput() const { return *FAudio; }
@@ -98,6 +113,8 @@ private:
 
     void NewPlayer();
     void StartSound();
+    bool AskSlowScript();
+    void CheckStopped();
 
     QString FMovie;
     QString FError;
@@ -120,4 +137,14 @@ private:
     QElapsedTimer FElapsed;
     qint64 FLastNs = 0;
     QColor FBackground{0, 0, 0};
+
+    std::function<bool()> FAskSlowScript;
+    std::function<double()> FMonotonic;
+    yx::player::MemoryLimits FMemoryLimits;
+    // While the slow-script question is open, the engine is in the middle of a script: the
+    // clock, the feed and input wait, and a new movie is set only once the answer is in.
+    bool FQuestionOpen = false;
+    bool FHasPendingMovie = false;
+    QString FPendingMovie;
+    QString FStopped;
 };

@@ -292,6 +292,7 @@ uint32_t StubHost::random(uint32_t n) {
 }
 
 void StubHost::scriptAborted(std::string_view reason) {
+    aborts.emplace_back(reason);
     if (std::getenv("YX_AVM1_DEBUG")) std::fprintf(stderr, "aborted: %.*s\n", int(reason.size()), reason.data());
 }
 

@@ -119,6 +119,14 @@ public:
     std::string output; // every trace line followed by "\n"
     double clockMs = 0;
     bool quit = false;
+    // The script time limit's clock: each reading moves it on by scriptClockStepMs, so a
+    // long loop passes its limit after a known number of readings, without waiting.
+    double scriptClock = 0;
+    double scriptClockStepMs = 0;
+    // The user's answers to the slow-script question, in order; "stop" once they run out.
+    std::vector<bool> slowScriptAnswers;
+    int slowScriptQuestions = 0;
+    std::vector<std::string> aborts; // reasons given for stopped scripts
 
     // Runs queued frame scripts until none are left.
     void runPending();
@@ -133,6 +141,11 @@ public:
     DisplayObject* level(int n) override { return n == 0 ? root_.get() : nullptr; }
     void fsCommand(std::string_view command, std::string_view args) override;
     void scriptAborted(std::string_view reason) override;
+    double scriptClockMs() override { return scriptClock += scriptClockStepMs; }
+    bool abortSlowScript() override {
+        const size_t i = static_cast<size_t>(slowScriptQuestions++);
+        return i >= slowScriptAnswers.size() || slowScriptAnswers[i];
+    }
 
 private:
     std::unique_ptr<Vm> vm_;

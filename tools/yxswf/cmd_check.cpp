@@ -74,6 +74,7 @@ int cmdCheck(const Args& args) {
             ++failed;
             std::printf("FAIL %s: %s\n", r.name.c_str(), r.reason.c_str());
         }
+        for (const auto& w : r.warnings) std::printf("  warning: %s\n", w.c_str());
         std::fflush(stdout);
     }
     std::printf("%d passed, %d failed\n", passed, failed);

@@ -83,12 +83,13 @@ int cmdRun(const Args& args) {
         return 1;
     }
     h->trace->echoTo(out);
+    h->trace->warnTo(stderr);
     h->player.setHoldAtEnd(o.holdEnd);
     const int frames = o.frames < 0 ? h->player.frameCount() : o.frames;
     for (int i = 0; i < frames; ++i) {
         h->step(o.mode);
         if (!audioOut.empty() && !wav.write(h->lastAudio(), &wavError)) break;
-        if (h->navigation->quit()) break;
+        if (h->navigation->quit() || h->player.halted()) break;
     }
     std::fflush(out);
     if (!audioOut.empty() && (!wavError.empty() || !wav.close(&wavError))) {

@@ -12,6 +12,7 @@
 #include "engine/format/TextFormat.h"
 #include "engine/video/Picture.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -286,6 +287,28 @@ public:
     virtual int lastKeyAscii() { return 0; }
     // A script was stopped (runaway loop, recursion limit); for logs, not for trace.
     virtual void scriptAborted(std::string_view reason) {}
+    // Monotonic milliseconds for the script time limit; hosts of tests give a clock of
+    // their own so the limit is reached without waiting.
+    virtual double scriptClockMs() {
+        using namespace std::chrono;
+        return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+    }
+    // A script has run past its time limit: true stops it, false gives it another period
+    // (the player's question to the user).
+    virtual bool abortSlowScript() { return true; }
+    // ---- the movie's memory budget ----
+    // Pixels of a new script bitmap: a share of the budget held as long as the bitmap lives,
+    // or null when the movie is over its budget (the host then stops the movie).
+    virtual std::shared_ptr<void> chargeBitmap(uint64_t bytes) { return std::make_shared<char>(0); }
+    // The longest string a script may build (bytes).
+    virtual uint64_t maxStringBytes() { return uint64_t(64) << 20; }
+    // The movie went over its budget for `what`: the host stops it.
+    virtual void memoryExceeded(const char* what) {}
+    // True once the host stopped the movie: running scripts end at their next check.
+    virtual bool movieStopped() { return false; }
+    // Memory held outside the heap (bitmap pixels) has grown a lot since the last check:
+    // collect garbage before the next script, whatever the heap's own count says.
+    virtual bool wantsCollection() { return false; }
 
     // ---- loading ----
     // A movie or image into a clip (`target`) or a level (`target` null, `level` >= 0),
@@ -311,6 +334,8 @@ public:
     // there are none; saving empty bytes removes the store. False when it cannot be kept.
     virtual bool loadSharedObject(std::string_view key, std::string& bytes) { return false; }
     virtual bool saveSharedObject(std::string_view key, const std::string& bytes) { return false; }
+    // Bytes of local storage the movie may fill with all its stores together.
+    virtual uint64_t sharedObjectQuota() { return 100 * 1024; }
     // ---- Sound objects ----
     // The transform of `new Sound()` without a target: it applies to every sound.
     ScriptSoundTransform globalSoundTransform;

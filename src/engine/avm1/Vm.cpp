@@ -6,6 +6,9 @@
 #include "engine/avm1/builtins/TextBuiltins.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <pthread.h>
 
 namespace yx::avm1 {
 
@@ -195,10 +198,13 @@ bool Vm::guardEntry(const char* what, const std::function<void()>& body) {
     const bool outermost = depth_ == 0;
     const bool keepStack = keepStack_; // only for this entry, not those it starts
     keepStack_ = false;
+    if (disabled_ || host_.movieStopped()) return false;
     if (outermost) {
         actionCount_ = 0;
         aborted_ = false;
-        if (allocatedSinceGc_ > 200000 && allocatedSinceGc_ > cells_.size() / 2)
+        entryStartMs_ = limits.timeoutMs > 0 ? host_.scriptClockMs() : 0;
+        if ((allocatedSinceGc_ > 200000 && allocatedSinceGc_ > cells_.size() / 2) ||
+            host_.wantsCollection())
             collectGarbage();
     }
     const size_t stackSize = stack_.size();
@@ -223,6 +229,10 @@ bool Vm::guardEntry(const char* what, const std::function<void()>& body) {
         depth_ = savedDepth;
         ok = false;
         if (!outermost) throw;
+        if (a.disablesScripts) {
+            disabled_ = true;
+            timers.clear();
+        }
         host_.scriptAborted(a.reason);
     }
     frame_ = savedFrame;
@@ -308,11 +318,82 @@ void Vm::runTimers(double nowMs) {
     }
 }
 
+namespace {
+
+const char* const kSlowScript =
+    "A script in this movie is causing Flash Player to run slowly. The script was stopped.";
+
+// The lowest address this thread's stack may grow to before native nesting stops, with
+// room left for the work done after the check (0 when unknown).
+uintptr_t stackFloor() {
+    thread_local const uintptr_t floor = [] {
+        uintptr_t f = 0;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) return f;
+        void* addr = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr && size > 0)
+            f = reinterpret_cast<uintptr_t>(addr) + std::max<size_t>(size / 4, 128 * 1024);
+        pthread_attr_destroy(&attr);
+        return f;
+    }();
+    return floor;
+}
+
+bool stackNearlyFull() {
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const uintptr_t floor = stackFloor();
+    return floor && here < floor;
+}
+
+} // namespace
+
 void Vm::countAction() {
-    if (++actionCount_ > limits.maxActions) {
-        throw ScriptAbort{"A script in this movie is causing Flash Player to run slowly. "
-                          "The script was stopped."};
+    ++actionCount_;
+    if (limits.maxActions && actionCount_ > limits.maxActions) throw ScriptAbort{kSlowScript};
+    // The clock is read now and then: reading it per action would slow every script.
+    if ((actionCount_ & 0x3FF) == 0) {
+        if (host_.movieStopped()) throw ScriptAbort{"The movie was stopped.", true};
+        checkTime();
     }
 }
+
+void Vm::checkArrayItems(uint64_t count) {
+    // Each element costs at least one string's worth of work and a value slot; an array
+    // past this many could never be printed within the string limit either.
+    if (count <= host_.maxStringBytes() / 4) return;
+    host_.memoryExceeded("arrays");
+    throw ScriptAbort{"An array grew longer than a movie may use.", true};
+}
+
+void Vm::checkStringSize(uint64_t bytes) {
+    if (bytes <= host_.maxStringBytes()) return;
+    host_.memoryExceeded("strings");
+    throw ScriptAbort{"A string grew longer than a movie may build.", true};
+}
+
+void Vm::checkTime() {
+    if (limits.timeoutMs <= 0) return;
+    if (host_.scriptClockMs() - entryStartMs_ < limits.timeoutMs) return;
+    if (host_.abortSlowScript()) throw ScriptAbort{kSlowScript};
+    entryStartMs_ = host_.scriptClockMs(); // the user let it run: another full period
+}
+
+void Vm::recursionExceeded() {
+    throw ScriptAbort{std::to_string(limits.maxRecursion) +
+                          " levels of recursion were exceeded in one action list.\n"
+                          "This is probably an infinite loop.\n"
+                          "Further execution of actions has been disabled in this movie.",
+                      true};
+}
+
+void Vm::enterNative() {
+    // One level past the limit is allowed so that a built-in called from the deepest
+    // function still works; anything nesting further is recursion.
+    if (depth_ > limits.maxRecursion || stackNearlyFull()) recursionExceeded();
+    ++depth_;
+}
+
+bool Vm::scriptStackNearlyFull() { return stackNearlyFull(); }
 
 } // namespace yx::avm1

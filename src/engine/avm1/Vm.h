@@ -85,11 +85,16 @@ struct ScriptThrow {
 };
 struct ScriptAbort {
     std::string reason;
+    // The recursion limit also turns off every later script of the movie.
+    bool disablesScripts = false;
 };
 
 struct Limits {
-    int maxRecursion = 256;          // nested action lists, the frame script included
-    uint64_t maxActions = 20'000'000; // per entry from the host; stands in for the 15 s timeout
+    // Nested action lists (the frame script included) plus native work done on a script's
+    // behalf (conversions, joins, printing, comparators) that may call back into scripts.
+    int maxRecursion = 256;
+    double timeoutMs = 15000;  // one entry from the host running longer asks to stop it; 0: never
+    uint64_t maxActions = 0;   // a hard cap on actions per entry (0: none), for fuzzing
 };
 
 class Vm {
@@ -238,6 +243,27 @@ public:
     // Runs an action list in a fresh frame (used by runScript and invoke).
     void execute(Frame& f, size_t start, size_t end);
     void countAction();
+    // Native code about to do script-reachable work that may nest (a conversion calling
+    // toString, a join of nested arrays) holds one of these: it counts as one level of
+    // recursion, and stops the script when the limit or the thread's stack runs out.
+    class NativeDepth {
+    public:
+        explicit NativeDepth(Vm& vm) : vm_(vm) { vm.enterNative(); }
+        ~NativeDepth() { --vm_.depth_; }
+        NativeDepth(const NativeDepth&) = delete;
+        NativeDepth& operator=(const NativeDepth&) = delete;
+
+    private:
+        Vm& vm_;
+    };
+    // A string of `bytes` is about to be built: past the movie's limit the movie is stopped
+    // and so is the script (ScriptAbort).
+    void checkStringSize(uint64_t bytes);
+    // The same for native work over every element of an array (a length set by script may
+    // claim billions of elements).
+    void checkArrayItems(uint64_t count);
+    // True once the recursion limit stopped the movie's scripts for good.
+    bool scriptsDisabled() const { return disabled_; }
 
     // ---- display helpers used by built-ins ----
     void trace(std::string_view line) { host_.trace(line); }
@@ -269,6 +295,10 @@ private:
     friend class Interpreter;
     void initBuiltins();
     bool guardEntry(const char* what, const std::function<void()>& body);
+    void enterNative();
+    [[noreturn]] void recursionExceeded();
+    void checkTime();
+    static bool scriptStackNearlyFull();
     Scope* baseScope(Object* target);
 
     Host& host_;
@@ -279,6 +309,8 @@ private:
     int depth_ = 0;
     uint64_t actionCount_ = 0;
     bool aborted_ = false;
+    bool disabled_ = false;
+    double entryStartMs_ = 0;
     std::vector<Value> stack_;
     bool keepStack_ = false; // the running entry is a frame script on the shared stack
     std::unordered_map<DisplayObject*, Object*> clips_;

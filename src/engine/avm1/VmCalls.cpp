@@ -38,6 +38,7 @@ Value Vm::call(const Value& fnv, const Value& thisv, Args args) {
         return Value();
     }
     if (f->isNative()) {
+        NativeDepth level(*this);
         NativeCall c{*this, thisv, args, f, false};
         return f->native ? f->native(c) : f->nativeConstruct(c);
     }
@@ -65,6 +66,7 @@ Value Vm::callMethod(const Value& objv0, std::string_view name, Args args) {
             if (f->isNative()) {
                 // A native class sets up `this`; super(...) then answers `this` (Object
                 // itself gives nothing back).
+                NativeDepth level(*this);
                 NativeCall c{*this, s->thisv, args, f, true};
                 Value r = f->native ? f->native(c) : f->nativeConstruct(c);
                 return r.isUndefined() && f != objectCtor ? s->thisv : r;
@@ -77,6 +79,7 @@ Value Vm::callMethod(const Value& objv0, std::string_view name, Args args) {
         Function* f = asFunction(fn);
         if (!f) return Value();
         if (f->isNative()) {
+            NativeDepth level(*this);
             NativeCall c{*this, s->thisv, args, f, false};
             return f->native ? f->native(c) : f->nativeConstruct(c);
         }
@@ -89,6 +92,7 @@ Value Vm::callMethod(const Value& objv0, std::string_view name, Args args) {
     Value thisv = objv;
     if (!obj) thisv = toObject(objv); // methods on primitives see a wrapper object
     if (f->isNative()) {
+        NativeDepth level(*this);
         NativeCall c{*this, thisv, args, f, false};
         return f->native ? f->native(c) : f->nativeConstruct(c);
     }
@@ -103,6 +107,7 @@ Value Vm::construct(const Value& ctorv, Args args) {
     if (!f) return Value();
     Object* proto = get(f, "prototype").asObject();
     if (f->nativeConstruct) {
+        NativeDepth level(*this);
         NativeCall c{*this, Value(), args, f, true};
         return f->nativeConstruct(c);
     }
@@ -110,6 +115,7 @@ Value Vm::construct(const Value& ctorv, Args args) {
     o->defineOwn("__constructor__", f, Attr::Hidden);
     if (version() < 6) o->defineOwn("constructor", f, Attr::Hidden);
     if (f->native) {
+        NativeDepth level(*this);
         NativeCall c{*this, o, args, f, true};
         Value r = f->native(c);
         (void)r;
@@ -121,10 +127,7 @@ Value Vm::construct(const Value& ctorv, Args args) {
 
 Value Vm::invoke(Function* fn, const Value& thisv, Args args, Object* superHolder,
                  bool construct) {
-    if (depth_ >= limits.maxRecursion) {
-        throw ScriptAbort{std::to_string(limits.maxRecursion) +
-                          " levels of recursion were exceeded in one action list."};
-    }
+    if (depth_ >= limits.maxRecursion || scriptStackNearlyFull()) recursionExceeded();
     Frame f;
     f.caller = frame_;
     f.code = fn->code;

@@ -3,6 +3,7 @@
 // version, so a headless run needs nothing: audio, log (trace lines, warnings), navigation
 // (getURL, fscommand) and the networking switch.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,7 +72,20 @@ public:
     const std::optional<FixedClock>& fixedClock() const { return fixedClock_; }
     void setFixedClock(std::optional<FixedClock> clock) { fixedClock_ = clock; }
 
+    // ---- runaway scripts and late frames ----
+    // The monotonic clock (milliseconds) that a script's running time and the work of one
+    // clock tick are measured on; unset, the system's steady clock. Tests give one that
+    // moves as they say.
+    void setMonotonicClock(std::function<double()> clock) { monotonic_ = std::move(clock); }
+    double monotonicMs() const;
+    // Asked when a script has run past its time limit: true stops the script, false lets
+    // it run for another period (Flash Player's question to the user). Unset: stop it.
+    void setSlowScriptQuestion(std::function<bool()> ask) { slowScript_ = std::move(ask); }
+    bool abortSlowScript() const { return slowScript_ ? slowScript_() : true; }
+
 private:
+    std::function<double()> monotonic_;
+    std::function<bool()> slowScript_;
     std::optional<FixedClock> fixedClock_;
     std::unique_ptr<LogBackend> log_;
     std::unique_ptr<NavigationBackend> navigation_;

@@ -26,9 +26,12 @@ double normalizeRadians(double r) {
 } // namespace
 
 DisplayObject::DisplayObject(Runtime& rt, DisplayType type, const Character* character)
-    : rt_(rt), type_(type), character_(character), serial_(rt.nextSerial()) {}
+    : rt_(rt), type_(type), character_(character), serial_(rt.nextSerial()) {
+    rt_.memory().objectCreated();
+}
 
 DisplayObject::~DisplayObject() {
+    rt_.memory().objectDestroyed();
     if (mask_) mask_->maskedBy_ = nullptr;
     if (maskedBy_) maskedBy_->mask_ = nullptr;
 }

@@ -198,6 +198,7 @@ void MovieLoader::handle(format::Tag&& tag) {
         stage_.background = 0xFF000000u | (bg->color.argb() & 0xFFFFFFu);
     } else if (auto* lim = std::get_if<ScriptLimits>(&v)) {
         if (lim->maxRecursionDepth > 0) stage_.maxRecursion = lim->maxRecursionDepth;
+        if (lim->scriptTimeoutSeconds > 0) stage_.scriptTimeoutSeconds = lim->scriptTimeoutSeconds;
     } else if (auto* im = std::get_if<ImportAssets>(&v)) {
         importAssets(*im);
     } else if (auto* u = std::get_if<UnknownTag>(&v)) {

@@ -52,6 +52,7 @@ struct Player::Impl {
     std::unique_ptr<ScriptEngine> script;
     FrameClock clock;
     bool holdAtEnd = true;
+    bool yieldWhenLate = false;
     bool playRequested = true; // before the root exists
     double timerMs = 0;
     Quality quality = Quality::High;
@@ -179,6 +180,7 @@ void Player::gotoFrame(int frame) {
 void Player::rewind() { gotoFrame(0); }
 
 void Player::advanceFrame() {
+    if (d->rt.halted()) return;
     d->ensureRoot();
     if (!d->root) return;
     d->runFrame();
@@ -189,7 +191,7 @@ void Player::advanceFrame() {
 
 void Player::advanceTime(double elapsedMs) {
     if (elapsedMs > 0 && std::isfinite(elapsedMs)) d->timerMs += elapsedMs;
-    if (d->script) {
+    if (d->script && !d->rt.halted()) {
         d->script->advanceTime(d->timerMs);
         runQueuedScripts();
     }
@@ -198,19 +200,33 @@ void Player::advanceTime(double elapsedMs) {
 double Player::timerMs() const { return d->timerMs; }
 
 int Player::tick(double elapsedMs) {
+    if (d->rt.halted()) return 0;
     int due = d->clock.advance(elapsedMs);
     if (elapsedMs > 0 && std::isfinite(elapsedMs)) d->timerMs += elapsedMs;
-    for (int i = 0; i < due; ++i) advanceFrame();
+    // With an owner's event loop to serve, frames that fell due run back to back only while
+    // they are quick: once this tick has worked longer than one frame interval the rest are
+    // dropped, so a slow movie leaves the loop a turn (repaint, input) between frames.
+    const bool yield = d->yieldWhenLate;
+    const double started = yield ? d->backends.monotonicMs() : 0;
+    const double budgetMs = d->clock.intervalMs();
+    auto overBudget = [&] { return yield && d->backends.monotonicMs() - started > budgetMs; };
+    int ran = 0;
+    for (; ran < due && !d->rt.halted(); ++ran) {
+        if (ran > 0 && overBudget()) break;
+        advanceFrame();
+    }
+    due = ran;
     // A root stream sound leads the picture: when the sound device has moved more than a
     // frame ahead of the timeline, run frames (undrawn) until the picture catches up.
     constexpr int kMaxCatchUp = 8;
     for (int extra = 0; d->root && d->root->isPlaying() && extra < kMaxCatchUp; ++extra) {
+        if (d->rt.halted() || overBudget()) break;
         std::optional<double> heard = d->backends.audio().streamFrame(kRootTimeline);
         if (!heard || *heard - (d->root->currentFrame() - 1) <= 1.0) break;
         advanceFrame();
         ++due;
     }
-    if (d->script) {
+    if (d->script && !d->rt.halted()) {
         d->script->advanceTime(d->timerMs);
         runQueuedScripts();
     }
@@ -219,11 +235,28 @@ int Player::tick(double elapsedMs) {
 
 double Player::frameIntervalMs() const { return d->clock.intervalMs(); }
 
-void Player::mouseMove(double x, double y) { d->input.mouseMove({x * 20, y * 20}); }
-void Player::mouseDown(double x, double y) { d->input.mouseDown({x * 20, y * 20}); }
-void Player::mouseUp(double x, double y) { d->input.mouseUp({x * 20, y * 20}); }
-void Player::keyDown(int code, char32_t ch) { d->input.keyDown(code, ch); }
-void Player::keyUp(int code, char32_t ch) { d->input.keyUp(code, ch); }
+// A stopped movie takes no more input: its handlers would run scripts.
+void Player::mouseMove(double x, double y) {
+    if (!d->rt.halted()) d->input.mouseMove({x * 20, y * 20});
+}
+void Player::mouseDown(double x, double y) {
+    if (!d->rt.halted()) d->input.mouseDown({x * 20, y * 20});
+}
+void Player::mouseUp(double x, double y) {
+    if (!d->rt.halted()) d->input.mouseUp({x * 20, y * 20});
+}
+void Player::keyDown(int code, char32_t ch) {
+    if (!d->rt.halted()) d->input.keyDown(code, ch);
+}
+void Player::keyUp(int code, char32_t ch) {
+    if (!d->rt.halted()) d->input.keyUp(code, ch);
+}
+
+void Player::setYieldWhenLate(bool yield) { d->yieldWhenLate = yield; }
+
+bool Player::halted() const { return d->rt.halted(); }
+const std::string& Player::haltReason() const { return d->rt.haltReason(); }
+MemoryBudget& Player::memory() { return d->rt.memory(); }
 const DisplayObject* Player::mouseTarget() const { return d->input.hover(); }
 double Player::mouseX() const { return d->input.mouse().x / 20; }
 double Player::mouseY() const { return d->input.mouse().y / 20; }

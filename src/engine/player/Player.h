@@ -28,6 +28,7 @@ struct StageInfo {
     int frameCount = 0;                  // root timeline frames (header value, at least 1)
     uint32_t background = 0xFFFFFFFF;    // 0xAARRGGBB, white until SetBackgroundColor
     int maxRecursion = 256;              // script call depth, from ScriptLimits
+    int scriptTimeoutSeconds = 15;       // a script running longer is stopped (ScriptLimits)
 };
 
 class Backends; // renderer-independent hooks: audio, navigation, log (see Backends.h)
@@ -39,6 +40,7 @@ class DisplayObject;
 class ScriptEngine;
 class LoadService;
 class Runtime;
+class MemoryBudget;
 enum class ActionOrigin : uint8_t;
 
 enum class Quality : uint8_t { Low, Medium, High, Best };
@@ -81,6 +83,11 @@ public:
     // Frame clock: adds elapsed real time, runs the frames that fell due, returns how many ran.
     // Keeps the movie's rate without drift over any length of time.
     int tick(double elapsedMs);
+    // For owners with an event loop: a tick stops running due frames once it has worked for
+    // a frame interval (on the backends' monotonic clock) and drops the rest, so input and
+    // repaints get their turn however slow the movie's frames are. Off: every due frame runs
+    // (exact, for headless runs).
+    void setYieldWhenLate(bool yield);
     double frameIntervalMs() const;
 
     // Input in stage pixels (already mapped from the viewport by the owner).
@@ -91,6 +98,12 @@ public:
     void keyUp(int flashKeyCode, char32_t ch);
 
     Backends& backends();
+
+    // A movie over its memory budget is stopped for good: no more frames, scripts or input.
+    // The reason is a message for the user (also sent to the log).
+    bool halted() const;
+    const std::string& haltReason() const;
+    MemoryBudget& memory();
 
     // Root end behaviour: hold the last frame and stop (true, the movie control's way and the
     // default), or loop to frame 0 as Flash Player does (false).
@@ -167,6 +180,10 @@ public:
     // Where SharedObject stores are kept ("" keeps none).
     void setStorageFolder(std::string folder) { storageFolder_ = std::move(folder); }
     const std::string& storageFolder() const { return storageFolder_; }
+    // Bytes of local storage each movie may fill (all its SharedObject stores together);
+    // Flash Player's default is 100 KB, and here a movie is never given more than asked.
+    void setStorageQuota(uint64_t bytes) { storageQuota_ = bytes; }
+    uint64_t storageQuota() const { return storageQuota_; }
 
     struct Impl;
     Impl& impl() { return *d; }
@@ -176,6 +193,7 @@ private:
     std::unique_ptr<Impl> d;
     int screenWidth_ = 0, screenHeight_ = 0, viewWidth_ = 0, viewHeight_ = 0;
     std::string storageFolder_;
+    uint64_t storageQuota_ = 100 * 1024;
 };
 
 } // namespace yx::player

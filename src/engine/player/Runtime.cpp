@@ -42,7 +42,7 @@ Runtime::~Runtime() = default;
 
 void Runtime::queueActions(DisplayObject& target, std::span<const uint8_t> code,
                            ActionOrigin origin, Priority priority, bool evenIfRemoved) {
-    if (!script_ || code.empty()) return;
+    if (!script_ || code.empty() || halted()) return;
     if (origin == ActionOrigin::Init) priority = Priority::Init;
     Job job{&target, code, {}, origin, evenIfRemoved};
     (priority == Priority::Init ? init_ : priority == Priority::Construct ? construct_ : normal_)
@@ -51,7 +51,7 @@ void Runtime::queueActions(DisplayObject& target, std::span<const uint8_t> code,
 
 void Runtime::queueHandler(DisplayObject& target, std::string name, Priority priority,
                            bool evenIfRemoved) {
-    if (!script_) return;
+    if (!script_ || halted()) return;
     Job job{&target, {}, std::move(name), ActionOrigin::ClipEvent, evenIfRemoved};
     (priority == Priority::Init ? init_ : priority == Priority::Construct ? construct_ : normal_)
         .push_back(std::move(job));
@@ -137,7 +137,15 @@ std::unique_ptr<DisplayObject> Runtime::instantiate(const Character& c) {
 
 std::string Runtime::nextInstanceName() { return "instance" + std::to_string(++instanceCounter_); }
 
+void Runtime::halt(std::string reason) {
+    if (halted()) return;
+    haltReason_ = reason.empty() ? std::string("stopped") : std::move(reason);
+    log(haltReason_);
+    clearQueue();
+}
+
 void Runtime::objectPlaced(DisplayObject& obj) {
+    if (memory_.displayObjectsOver()) halt(MemoryBudget::overMessage("display objects"));
     DisplayType t = obj.type();
     if (obj.name().empty() &&
         (t == DisplayType::MovieClip || t == DisplayType::Button || t == DisplayType::EditText))

@@ -15,6 +15,7 @@
 
 #include "engine/player/Backends.h"
 #include "engine/player/Character.h"
+#include "engine/player/MemoryBudget.h"
 #include "engine/player/ScriptEngine.h"
 
 namespace yx::player {
@@ -77,6 +78,14 @@ public:
     void retire(std::unique_ptr<DisplayObject> obj);
     void destroyRetired();
 
+    // ---- limits ----
+    MemoryBudget& memory() { return memory_; }
+    // Stops the movie for good (over its memory budget): no more frames, scripts or input.
+    // The first reason is kept and logged.
+    void halt(std::string reason);
+    bool halted() const { return !haltReason_.empty(); }
+    const std::string& haltReason() const { return haltReason_; }
+
     // "Warning: ..." lines of the debugger player, sent to the trace output.
     void warn(std::string_view text);
     void log(std::string_view text) { backends_.log().message(text); }
@@ -94,6 +103,8 @@ private:
 
     Player& player_;
     Backends& backends_;
+    MemoryBudget memory_;
+    std::string haltReason_;
     Library library_;
     uint8_t version_ = 0;
     ScriptEngine* script_ = nullptr;

@@ -105,8 +105,9 @@ CaseResult runCase(const std::string& caseDir, const CaseOptions& options) {
         h->step(mode, tickMs);
         for (size_t i = 0; i < images.size(); ++i)
             if (images[i].at == step) rendered[i] = renderImage(player, viewport);
-        if (h->navigation->quit()) break;
+        if (h->navigation->quit() || player.halted()) break;
     }
+    result.warnings = h->trace->warnings();
     for (size_t i = 0; i < images.size(); ++i)
         if (images[i].at < 0) rendered[i] = renderImage(player, viewport);
 

@@ -3,6 +3,7 @@
 // headless as the case describes and judge the result.
 
 #include <string>
+#include <vector>
 
 namespace yxswf {
 
@@ -10,6 +11,7 @@ struct CaseResult {
     std::string name;   // the folder's name
     bool passed = false;
     std::string reason; // why it failed
+    std::vector<std::string> warnings; // what the player did to the movie (scripts stopped)
 };
 
 struct CaseOptions {

@@ -28,6 +28,21 @@ void TraceCollector::trace(std::string_view line) {
     }
 }
 
+void TraceCollector::message(std::string_view text) {
+    // Only what the player did to the movie is a warning; other diagnostics (skipped tags)
+    // stay quiet.
+    const bool warning = text.starts_with("script stopped:") || text.starts_with("The movie was stopped") ||
+                         text.starts_with("shared object not saved");
+    if (!warning) return;
+    warnings_.emplace_back(text);
+    if (warnOut_) {
+        std::fputs("warning: ", warnOut_);
+        std::fwrite(text.data(), 1, text.size(), warnOut_);
+        std::fputc('\n', warnOut_);
+        std::fflush(warnOut_);
+    }
+}
+
 void QuitWatcher::fsCommand(std::string_view command, std::string_view) {
     if (command == "quit") quit_ = true;
 }

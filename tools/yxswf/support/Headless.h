@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QSize>
@@ -18,13 +19,21 @@ namespace yxswf {
 class TraceCollector final : public yx::player::LogBackend {
 public:
     void trace(std::string_view line) override;
+    void message(std::string_view text) override;
     // Also write each line to `out` as it comes (nullptr: only collect).
     void echoTo(FILE* out) { echo_ = out; }
+    // Write the player's warnings about the movie (stopped scripts, a stopped movie) to
+    // `out` as "warning: ..." lines as they come.
+    void warnTo(FILE* out) { warnOut_ = out; }
     const std::string& text() const { return text_; }
+    // The warnings so far, one per line.
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
     std::string text_;
     FILE* echo_ = nullptr;
+    FILE* warnOut_ = nullptr;
+    std::vector<std::string> warnings_;
 };
 
 class QuitWatcher final : public yx::player::NavigationBackend {

@@ -45,15 +45,22 @@ void Avm1Engine::attach(player::Player& player) {
     vm_ = std::make_unique<Vm>(*host_, version);
 }
 
+void Avm1Engine::applyLimits() {
+    // ScriptLimits may come after the first frame's scripts.
+    vm_->limits.maxRecursion = player_.stage().maxRecursion;
+    vm_->limits.timeoutMs = player_.stage().scriptTimeoutSeconds * 1000.0;
+}
+
 void Avm1Engine::runActions(player::DisplayObject& target, std::span<const uint8_t> code,
                             player::ActionOrigin) {
     if (!vm_ || code.empty()) return;
-    vm_->limits.maxRecursion = player_.stage().maxRecursion; // ScriptLimits may come late
+    applyLimits();
     vm_->runScript(code.data(), code.size(), target.swfVersion(), &DisplayAdapter::of(target));
 }
 
 void Avm1Engine::callHandler(player::DisplayObject& target, std::string_view name) {
     if (!vm_) return;
+    applyLimits();
     DisplayAdapter& a = DisplayAdapter::of(target);
     if (name == kClassLink) {
         // Init actions have run by now (they register classes): a placed clip of a
@@ -168,6 +175,7 @@ void Avm1Engine::mouseEvent(std::string_view name) { broadcast("Mouse", name); }
 
 void Avm1Engine::advanceTime(double timerMs) {
     if (!vm_) return;
+    applyLimits();
     vm_->runTimers(timerMs);
     pollSoundObjects(*vm_); // Sound loads and onSoundComplete
     syncBoundFields();

@@ -56,6 +56,7 @@ public:
     double soundBufTime = 5;
 
 private:
+    void applyLimits();
     void broadcast(const char* object, std::string_view event);
     void syncBoundFields();
 

@@ -1,4 +1,6 @@
 #include "engine/avm1/bridge/PlayerHost.h"
+#include "engine/player/MemoryBudget.h"
+#include "engine/player/Runtime.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -104,6 +106,34 @@ void PlayerHost::scriptAborted(std::string_view reason) {
     player_.backends().log().message(text);
 }
 
+double PlayerHost::scriptClockMs() { return player_.backends().monotonicMs(); }
+bool PlayerHost::abortSlowScript() { return player_.backends().abortSlowScript(); }
+
+std::shared_ptr<void> PlayerHost::chargeBitmap(uint64_t bytes) {
+    auto charge = player_.memory().chargeBitmap(bytes);
+    if (!charge) memoryExceeded("bitmaps");
+    return charge;
+}
+
+uint64_t PlayerHost::maxStringBytes() { return player_.memory().limits.stringBytes; }
+
+void PlayerHost::memoryExceeded(const char* what) {
+    player_.runtime().halt(player::MemoryBudget::overMessage(what));
+}
+
+bool PlayerHost::movieStopped() { return player_.halted(); }
+
+uint64_t PlayerHost::sharedObjectQuota() { return player_.storageQuota(); }
+
+bool PlayerHost::wantsCollection() {
+    constexpr uint64_t kGrowth = uint64_t(128) << 20;
+    const uint64_t now = player_.memory().bitmapBytes();
+    if (now < bitmapMark_) bitmapMark_ = now; // freed since: measure growth from here
+    if (now - bitmapMark_ < kGrowth) return false;
+    bitmapMark_ = now;
+    return true;
+}
+
 } // namespace yx::avm1::bridge
 
 // ---- Sound objects ----
@@ -178,30 +208,83 @@ bool PlayerHost::loadSharedObject(std::string_view key, std::string& bytes) {
     return true;
 }
 
+namespace {
+
+// Bytes of the stores a movie keeps (all its .sol files but `except`); links are not
+// followed, and anything unreadable counts as full.
+uint64_t storedBytes(const std::filesystem::path& movieFolder, const std::filesystem::path& except,
+                     uint64_t quota) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(movieFolder, ec)) return 0;
+    uint64_t total = 0;
+    for (fs::recursive_directory_iterator it(movieFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path() == except) continue;
+        total += it->file_size(ec);
+        if (ec || total > quota) return quota + 1;
+    }
+    return ec ? quota + 1 : total;
+}
+
+// True when `path` lies inside `folder` once links are resolved.
+bool inside(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto base = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) return false;
+    const auto full = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return false;
+    auto b = base.begin();
+    auto f = full.begin();
+    for (; b != base.end(); ++b, ++f)
+        if (f == full.end() || *b != *f) return false;
+    return true;
+}
+
+} // namespace
+
 bool PlayerHost::saveSharedObject(std::string_view key, const std::string& bytes) {
+    namespace fs = std::filesystem;
     const std::string file = sharedObjectFile(key);
     if (file.empty()) return false;
     std::error_code ec;
+    const fs::path target(file);
+    const fs::path folder(player_.storageFolder());
+    // <folder>/<movie>/<local path>/<name>.sol: the movie's stores share one quota.
+    const fs::path movieFolder = target.parent_path().parent_path();
     if (bytes.empty()) {
-        std::filesystem::remove(file, ec);
+        if (!inside(folder, target.parent_path())) return false;
+        fs::remove(file, ec);
         return !ec;
     }
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    const uint64_t quota = player_.storageQuota();
+    if (bytes.size() > quota || storedBytes(movieFolder, target, quota) + bytes.size() > quota) {
+        logMessage("shared object not saved: the movie's " + std::to_string(quota / 1024) +
+                   " KB of local storage are used up");
+        return false;
+    }
+    fs::create_directories(target.parent_path(), ec);
+    // Names are made safe when the path is built; a link planted in the folder must not
+    // lead a write elsewhere either.
+    if (!inside(folder, target.parent_path())) {
+        logMessage("shared object not saved: its folder leads outside the storage folder");
+        return false;
+    }
     // Written beside the store and renamed over it, so a failed write loses nothing.
     const std::string temp = file + ".new";
+    fs::remove(temp, ec); // a link left there is replaced, not followed
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return false;
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out.flush()) {
-            std::filesystem::remove(temp, ec);
+            fs::remove(temp, ec);
             return false;
         }
     }
-    std::filesystem::rename(temp, file, ec);
+    fs::rename(temp, file, ec);
     if (ec) {
         logMessage("shared object not saved: " + ec.message());
-        std::filesystem::remove(temp, ec);
+        fs::remove(temp, ec);
         return false;
     }
     return true;

@@ -36,6 +36,14 @@ public:
     int lastKeyCode() override;
     int lastKeyAscii() override;
     void scriptAborted(std::string_view reason) override;
+    double scriptClockMs() override;
+    bool abortSlowScript() override;
+    std::shared_ptr<void> chargeBitmap(uint64_t bytes) override;
+    uint64_t maxStringBytes() override;
+    void memoryExceeded(const char* what) override;
+    bool movieStopped() override;
+    bool wantsCollection() override;
+    uint64_t sharedObjectQuota() override;
 
     // ---- loading (PlayerHostLoading.cpp) ----
     bool loadMovie(std::string_view url, avm1::DisplayObject* target, int level, int method,
@@ -82,6 +90,7 @@ private:
     player::Player& player_;
     Avm1Engine& engine_;
     std::mt19937 random_;
+    uint64_t bitmapMark_ = 0; // bitmap bytes at the last collection request
 };
 
 } // namespace yx::avm1::bridge

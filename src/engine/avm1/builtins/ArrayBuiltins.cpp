@@ -105,6 +105,7 @@ Value arrayShift(NativeCall& c) {
     if (!a) return Value();
     int64_t n = lengthOf(c.vm, a);
     if (n <= 0) return Value();
+    c.vm.checkArrayItems(static_cast<uint64_t>(n)); // every element moves
     Value first = element(c.vm, a, 0);
     for (int64_t i = 1; i < n; ++i) setElement(a, i - 1, element(c.vm, a, i));
     deleteElement(a, n - 1);
@@ -117,6 +118,7 @@ Value arrayUnshift(NativeCall& c) {
     if (!a) return Value();
     int64_t n = std::max<int64_t>(0, lengthOf(c.vm, a));
     const int64_t k = static_cast<int64_t>(c.args.size());
+    c.vm.checkArrayItems(static_cast<uint64_t>(n + k));
     for (int64_t i = n - 1; i >= 0; --i) setElement(a, i + k, element(c.vm, a, i));
     for (int64_t j = 0; j < k; ++j) setElement(a, j, c.args[static_cast<size_t>(j)]);
     setLength(c.vm, a, n + k);
@@ -127,8 +129,10 @@ std::string joinItems(Vm& vm, Object* a, const std::string& sep) {
     std::string out;
     auto items = arrayItems(vm, a);
     for (size_t i = 0; i < items.size(); ++i) {
+        std::string item = vm.toString(items[i]);
+        vm.checkStringSize(uint64_t(out.size()) + sep.size() + item.size());
         if (i) out += sep;
-        out += vm.toString(items[i]);
+        out += item;
     }
     return out;
 }
@@ -150,6 +154,7 @@ Value arrayReverse(NativeCall& c) {
     Object* a = c.thisObject();
     if (!a) return Value();
     int64_t n = lengthOf(c.vm, a);
+    if (n > 0) c.vm.checkArrayItems(static_cast<uint64_t>(n));
     for (int64_t i = 0; i < n / 2; ++i) {
         int64_t j = n - 1 - i;
         Value vi = element(c.vm, a, i), vj = element(c.vm, a, j);

@@ -19,6 +19,7 @@ using player::BitmapPixels;
 class BitmapDataNative final : public NativeData {
 public:
     std::shared_ptr<BitmapPixels> pixels; // null once disposed
+    std::shared_ptr<void> charge;         // the pixels' share of the movie's memory budget
 };
 
 Function* bitmapDataCtor(Vm& vm) {
@@ -74,7 +75,12 @@ Value newRect(Vm& vm, double x, double y, double w, double h) {
 
 // ---- construction and the basic properties ----
 
-Value makeInstance(Vm& vm, Object* target, Function* ctor, std::shared_ptr<BitmapPixels> px) {
+uint64_t pixelBytes(int w, int h) { return uint64_t(w) * uint64_t(h) * 4; }
+
+// The pixels are charged to the movie's budget before they are made: null when refused
+// (the movie is then stopped).
+Value makeInstance(Vm& vm, Object* target, Function* ctor, std::shared_ptr<BitmapPixels> px,
+                   std::shared_ptr<void> charge) {
     Object* o = target;
     if (!o) {
         Object* proto = ctor ? vm.get(ctor, "prototype").asObject() : nullptr;
@@ -83,6 +89,7 @@ Value makeInstance(Vm& vm, Object* target, Function* ctor, std::shared_ptr<Bitma
     }
     auto data = std::make_unique<BitmapDataNative>();
     data->pixels = std::move(px);
+    data->charge = std::move(charge);
     o->native = std::move(data);
     return o;
 }
@@ -92,12 +99,15 @@ Value bdConstruct(NativeCall& c) {
     if (c.args.size() < 2) return Value();
     int w = vm.toInteger(c.args[0]), h = vm.toInteger(c.args[1]);
     if (!sizeAllowed(vm.version(), w, h)) return Value();
+    auto charge = vm.host().chargeBitmap(pixelBytes(w, h));
+    if (!charge) return Value();
     bool transparent = c.args.size() < 3 || vm.toBool(c.args[2]);
     uint32_t fill = c.args.size() < 4 ? 0xFFFFFFFFu : vm.toUint32(c.args[3]);
     auto px = std::make_shared<BitmapPixels>(w, h, transparent, 0);
     bitmap::fillRect(*px, {0, 0, w, h}, fill);
     Object* target = c.construct ? c.thisObject() : nullptr;
-    return makeInstance(vm, target, static_cast<Function*>(c.callee), std::move(px));
+    return makeInstance(vm, target, static_cast<Function*>(c.callee), std::move(px),
+                        std::move(charge));
 }
 
 BitmapPixels* live(NativeCall& c) {
@@ -131,6 +141,7 @@ Value bdDispose(NativeCall& c) {
     BitmapDataNative* n = nativeOf(c.thisv);
     if (!n || !n->pixels) return kFail;
     n->pixels.reset();
+    n->charge.reset();
     return Value();
 }
 
@@ -141,9 +152,11 @@ Value bdUnsupported(NativeCall& c) { return live(c) ? Value() : kFail; }
 Value bdClone(NativeCall& c) {
     BitmapPixels* b = live(c);
     if (!b) return kFail;
+    auto charge = c.vm.host().chargeBitmap(pixelBytes(b->width, b->height));
+    if (!charge) return Value();
     auto copy = std::make_shared<BitmapPixels>(*b);
     copy->version = 1;
-    return makeInstance(c.vm, nullptr, bitmapDataCtor(c.vm), std::move(copy));
+    return makeInstance(c.vm, nullptr, bitmapDataCtor(c.vm), std::move(copy), std::move(charge));
 }
 
 // ---- pixels ----
@@ -340,9 +353,11 @@ Value bdCompare(NativeCall& c) {
     if (!b) return -2;
     if (a->width != b->width) return -3;
     if (a->height != b->height) return -4;
+    auto charge = c.vm.host().chargeBitmap(pixelBytes(a->width, a->height));
+    if (!charge) return Value();
     auto out = std::make_shared<BitmapPixels>();
     if (!bitmap::compare(*a, *b, *out)) return 0;
-    return makeInstance(c.vm, nullptr, bitmapDataCtor(c.vm), std::move(out));
+    return makeInstance(c.vm, nullptr, bitmapDataCtor(c.vm), std::move(out), std::move(charge));
 }
 
 // A point argument that must have both coordinates.
@@ -417,7 +432,9 @@ Value bdLoadBitmap(NativeCall& c) {
     if (c.args.empty()) return Value();
     std::shared_ptr<BitmapPixels> px = vm.host().exportedBitmap(vm.toString(c.args[0]));
     if (!px) return Value();
-    return makeInstance(vm, nullptr, bitmapDataCtor(vm), std::move(px));
+    auto charge = vm.host().chargeBitmap(pixelBytes(px->width, px->height));
+    if (!charge) return Value();
+    return makeInstance(vm, nullptr, bitmapDataCtor(vm), std::move(px), std::move(charge));
 }
 
 Value bdDraw(NativeCall& c) {

@@ -32,6 +32,7 @@ std::vector<Value> arrayItems(Vm& vm, Object* a) {
     std::vector<Value> out;
     int32_t n = lengthOf(vm, a);
     if (n <= 0) return out;
+    vm.checkArrayItems(static_cast<uint64_t>(n));
     out.reserve(static_cast<size_t>(std::min<int32_t>(n, 1 << 20)));
     for (int32_t i = 0; i < n; ++i) {
         // Own elements are read as stored (a getter added over one does not apply).

@@ -104,6 +104,11 @@ Value soFlush(NativeCall& c) {
     Vm& vm = c.vm;
     Object* so = c.thisObject();
     if (!so || !so->findOwn("__key", true)) return false;
+    // Asking for more room than the movie's quota is answered at once: Flash Player would
+    // ask the user, and this player never grants more (false, as for a user who declined).
+    if (!c.args.empty() && !c.args[0].isUndefined() &&
+        vm.toNumber(c.args[0]) > static_cast<double>(vm.host().sharedObjectQuota()))
+        return false;
     Object* data = vm.get(so, "data").asObject();
     std::string name = vm.toString(vm.get(so, "__name"));
     return vm.host().saveSharedObject(nameOf(vm, so), serialize(vm, name, data));

@@ -45,7 +45,11 @@ Value charCodeAt(NativeCall& c) {
 
 Value concat(NativeCall& c) {
     std::string s = thisString(c);
-    for (const Value& v : c.args) s += c.vm.toString(v);
+    for (const Value& v : c.args) {
+        std::string part = c.vm.toString(v);
+        c.vm.checkStringSize(uint64_t(s.size()) + part.size());
+        s += part;
+    }
     return s;
 }
 

@@ -82,28 +82,54 @@ namespace {
 
 XmlData* self(NativeCall& c) { return xmlData(c.thisObject()); }
 
-void serialize(Vm& vm, Object* node, std::string& out) {
-    XmlData* d = xmlData(node);
-    if (!d) return;
-    if (d->type == 3) {
-        out += escapeXml(vm.toString(d->value));
-        return;
-    }
-    const bool element = !d->name.isNullish();
-    if (element) {
-        out += "<" + vm.toString(d->name);
-        // Attributes in for..in order (which is document order for parsed ones).
-        auto names = vm.enumerate(d->attributes);
-        for (size_t i = 0; i < names.size(); ++i)
-            out += " " + names[i] + "=\"" + escapeXml(vm.toString(vm.get(d->attributes, names[i]))) + "\"";
-        if (d->children.empty()) {
-            out += " />";
+// Walks the tree with a stack of its own: trees built by scripts may be nested far deeper
+// than the thread's stack would take. Indexes, not iterators, since a name's toString may
+// change the tree while it is printed.
+void serialize(Vm& vm, Object* root, std::string& out) {
+    struct Open {
+        Object* node;
+        size_t next;        // the child to print next
+        std::string close;  // the end tag, empty for a document
+    };
+    auto openNode = [&](Object* node, std::vector<Open>& stack) {
+        XmlData* d = xmlData(node);
+        if (!d) return;
+        if (d->type == 3) {
+            out += escapeXml(vm.toString(d->value));
             return;
         }
-        out += ">";
+        const bool element = !d->name.isNullish();
+        std::string close;
+        if (element) {
+            const std::string name = vm.toString(d->name);
+            out += "<" + name;
+            // Attributes in for..in order (which is document order for parsed ones).
+            auto names = vm.enumerate(d->attributes);
+            for (size_t i = 0; i < names.size(); ++i)
+                out += " " + names[i] + "=\"" +
+                       escapeXml(vm.toString(vm.get(d->attributes, names[i]))) + "\"";
+            if (d->children.empty()) {
+                out += " />";
+                return;
+            }
+            out += ">";
+            close = "</" + name + ">";
+        }
+        stack.push_back(Open{node, 0, std::move(close)});
+    };
+    std::vector<Open> stack;
+    openNode(root, stack);
+    while (!stack.empty()) {
+        Open& top = stack.back();
+        XmlData* d = xmlData(top.node);
+        if (top.next < d->children.size()) {
+            Object* child = d->children[top.next++];
+            openNode(child, stack);
+            continue;
+        }
+        out += top.close;
+        stack.pop_back();
     }
-    for (Object* c : d->children) serialize(vm, c, out);
-    if (element) out += "</" + vm.toString(d->name) + ">";
 }
 
 Value nodeToString(NativeCall& c) {
@@ -155,7 +181,7 @@ Value removeNode(NativeCall& c) {
     return Value();
 }
 
-Object* cloneDeep(Vm& vm, Object* node, bool deep) {
+Object* cloneOne(Vm& vm, Object* node) {
     XmlData* d = xmlData(node);
     Object* copy = newXmlNode(vm, d->type, d->type == 1 ? d->name : d->value);
     XmlData* cd = xmlData(copy);
@@ -163,9 +189,26 @@ Object* cloneDeep(Vm& vm, Object* node, bool deep) {
     cd->value = d->value;
     auto names = vm.enumerate(d->attributes);
     for (size_t i = names.size(); i-- > 0;) vm.put(cd->attributes, names[i], vm.get(d->attributes, names[i]));
-    if (deep)
-        for (Object* ch : d->children) appendXmlChild(vm, copy, cloneDeep(vm, ch, true));
     return copy;
+}
+
+// Copies level by level with a stack of its own, for trees of any depth.
+Object* cloneDeep(Vm& vm, Object* node, bool deep) {
+    Object* top = cloneOne(vm, node);
+    if (!deep) return top;
+    std::vector<std::pair<Object*, Object*>> work{{node, top}}; // original, its copy
+    while (!work.empty()) {
+        auto [from, to] = work.back();
+        work.pop_back();
+        // A snapshot: the copies are new nodes, the original's children stay as they were.
+        const std::vector<Object*> children = xmlData(from)->children;
+        for (Object* ch : children) {
+            Object* copy = cloneOne(vm, ch);
+            appendXmlChild(vm, to, copy);
+            work.emplace_back(ch, copy);
+        }
+    }
+    return top;
 }
 
 Value cloneNode(NativeCall& c) {

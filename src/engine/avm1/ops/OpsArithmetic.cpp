@@ -83,7 +83,9 @@ Value addValues(Vm& vm, const Value& a, const Value& b) {
     const Value& cb = pb.isObject() ? b : pb;
     if (pa.isString() || pb.isString()) {
         std::string sa = vm.toString(ca);
-        return sa + vm.toString(cb);
+        std::string sb = vm.toString(cb);
+        vm.checkStringSize(uint64_t(sa.size()) + sb.size());
+        return sa + sb;
     }
     double na = vm.toNumber(ca);
     return na + vm.toNumber(cb);

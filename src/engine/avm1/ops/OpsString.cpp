@@ -35,6 +35,7 @@ void opStringAdd(Exec& x, const uint8_t*, size_t) {
     Value b = x.pop(), a = x.pop();
     std::string sb = x.vm.toString(b);
     std::string sa = x.vm.toString(a);
+    x.vm.checkStringSize(uint64_t(sa.size()) + sb.size());
     x.push(sa + sb);
 }
 
