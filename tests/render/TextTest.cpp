@@ -269,9 +269,10 @@ struct TwoFonts {
         r.layout = layout;
         DefineFont b = r;
         b.bold = true;
-        auto& recs = b.glyphs[0].records;
-        recs[1] = StraightEdgeRecord{1024, 0};
-        recs[3] = StraightEdgeRecord{-1024, 0};
+        Shape bar = b.glyphs.at(0);
+        bar.records[1] = StraightEdgeRecord{1024, 0};
+        bar.records[3] = StraightEdgeRecord{-1024, 0};
+        b.glyphs = {bar};
         b.layout->advances = {1100};
         regular = compileFont(r, nullptr, 10);
         bold = compileFont(b, nullptr, 10);

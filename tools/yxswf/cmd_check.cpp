@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Commands.h"
+#include "engine/format/Strings.h"
 #include "support/CaseRunner.h"
 
 namespace yxswf {
@@ -12,15 +13,19 @@ int cmdCheck(const Args& args) {
     std::vector<std::string> dirs;
     bool summary = false;
     CaseOptions options;
+    std::string locale = "en_US";
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            std::fputs("usage: yxswf check CASE_DIR... [--summary] [--images DIR]\n"
+            std::fputs("usage: yxswf check CASE_DIR... [--summary] [--images DIR] [--locale NAME]\n"
                        "  Runs each case folder (case.toml, the movie, expected trace and images)\n"
                        "  and prints PASS name or FAIL name: reason, then 'N passed, M failed'.\n"
                        "  A folder without case.toml is searched for case folders below it.\n"
-                       "  --summary     print only the failures and the last line\n"
-                       "  --images DIR  also write each rendered image into DIR\n",
+                       "  --summary      print only the failures and the last line\n"
+                       "  --images DIR   also write each rendered image into DIR\n"
+                       "  --locale NAME  the system locale the expected results were recorded\n"
+                       "                 under, which sets the code page of SWF 5 text\n"
+                       "                 (default en_US: Flash Player on a Western system)\n",
                        stdout);
             return 0;
         } else if (a == "--summary") {
@@ -33,6 +38,12 @@ int cmdCheck(const Args& args) {
             options.imageDir = args[++i];
             std::error_code ec;
             std::filesystem::create_directories(options.imageDir, ec);
+        } else if (a == "--locale") {
+            if (i + 1 >= args.size()) {
+                std::fputs("yxswf check: --locale needs a name, e.g. zh_CN\n", stderr);
+                return 2;
+            }
+            locale = args[++i];
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "yxswf check: unknown option '%s'\n", a.c_str());
             return 2;
@@ -41,9 +52,11 @@ int cmdCheck(const Args& args) {
         }
     }
     if (dirs.empty()) {
-        std::fputs("usage: yxswf check CASE_DIR... [--summary] [--images DIR]\n", stderr);
+        std::fputs("usage: yxswf check CASE_DIR... [--summary] [--images DIR] [--locale NAME]\n",
+                   stderr);
         return 2;
     }
+    yx::format::setLegacyCodePage(yx::format::codePageForLocale(locale));
     // A folder of cases stands for the cases in it, in name order.
     namespace fs = std::filesystem;
     std::vector<std::string> cases;
