@@ -202,9 +202,7 @@ protected:
 TEST_P(LoadedText, IsDecodedByVersionAndUseCodepage) {
     const auto c = GetParam();
     TempDir dir;
-    std::vector<uint8_t> file{'v', '='};
-    file.insert(file.end(), c.file.begin(), c.file.end());
-    dir.write("vars.txt", file);
+    dir.write("vars.txt", c.file);
     Asm ask;
     if (c.useCodepage)
         ask.push("System").op(Op::GetVariable).push({"useCodepage", true}).op(Op::SetMember);
@@ -220,16 +218,16 @@ TEST_P(LoadedText, IsDecodedByVersionAndUseCodepage) {
 INSTANTIATE_TEST_SUITE_P(
     Loading, LoadedText,
     ::testing::Values(
-        LoadedTextCase{8, false, {0xC3, 0xA9, 't', 0xC3, 0xA9}, "été"},         // UTF-8
-        LoadedTextCase{8, false, {0xEF, 0xBB, 0xBF, 'o', 'k'}, "ok"},           // UTF-8 mark
-        LoadedTextCase{8, false, {0xFF, 0xFE, 0xE9, 0x00}, "é"},               // UTF-16LE
-        LoadedTextCase{8, false, {0xFE, 0xFF, 0x4E, 0x2D}, "中"},              // UTF-16BE
-        LoadedTextCase{8, true, {0xE9, 't', 0xE9}, "été"},                      // code page
-        LoadedTextCase{6, true, {0xC3, 0xA9}, "Ã©"},                           // code page
-        LoadedTextCase{5, false, {0xE9, 't', 0xE9}, "été"},                     // SWF 5
-        LoadedTextCase{5, false, {0xC3, 0xA9}, "Ã©"},                          // SWF 5
-        LoadedTextCase{5, false, {'%', 'E', '9', '+'}, "é "},                   // escaped byte
-        LoadedTextCase{8, false, {'%', 'C', '3', '%', 'A', '9'}, "é"}));       // escaped UTF-8
+        LoadedTextCase{8, false, {'v', '=', 0xC3, 0xA9, 't', 0xC3, 0xA9}, "été"}, // UTF-8
+        LoadedTextCase{8, false, {0xEF, 0xBB, 0xBF, 'v', '=', 'o', 'k'}, "ok"}, // UTF-8 mark
+        LoadedTextCase{8, false, {0xFF, 0xFE, 'v', 0, '=', 0, 0xE9, 0}, "é"},   // UTF-16LE
+        LoadedTextCase{8, false, {0xFE, 0xFF, 0, 'v', 0, '=', 0x4E, 0x2D}, "中"}, // UTF-16BE
+        LoadedTextCase{8, true, {'v', '=', 0xE9, 't', 0xE9}, "été"},         // code page
+        LoadedTextCase{6, true, {'v', '=', 0xC3, 0xA9}, "Ã©"},              // code page
+        LoadedTextCase{5, false, {'v', '=', 0xE9, 't', 0xE9}, "été"},        // SWF 5
+        LoadedTextCase{5, false, {'v', '=', 0xC3, 0xA9}, "Ã©"},             // SWF 5
+        LoadedTextCase{5, false, {'v', '=', '%', 'E', '9', '+'}, "é "},      // escaped byte
+        LoadedTextCase{8, false, {'v', '=', '%', 'C', '3', '%', 'A', '9'}, "é"})); // escaped UTF-8
 
 TEST(Loading, BadFilesLeaveTheTargetAsItWasAndThePlayerRunning) {
     TempDir dir;

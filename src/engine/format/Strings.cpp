@@ -169,6 +169,12 @@ std::string decodeCodePage(std::string_view raw, CodePage page) {
         --inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    // Pages with combining marks (Hebrew, Vietnamese) hold the last character back until
+    // told the text has ended.
+    char* o = buf.data();
+    size_t outLeft = buf.size();
+    iconv(cd, nullptr, nullptr, &o, &outLeft);
+    out.append(buf.data(), size_t(o - buf.data()));
     iconv_close(cd);
     return out;
 }
