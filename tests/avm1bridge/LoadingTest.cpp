@@ -9,6 +9,7 @@
 #include "Assembler.h"
 #include "Fixtures.h"
 #include "engine/avm1/bridge/Avm1Engine.h"
+#include "engine/format/Strings.h"
 #include "engine/player/LoadService.h"
 
 namespace yx::avm1::bridge {
@@ -182,6 +183,51 @@ TEST(Loading, LoadVariablesSetsTheTargetsVariablesAsStrings) {
     s.frames(2);
     EXPECT_EQ(s.traces, (std::vector<std::string>{"hello there", "42", "", "string"}));
 }
+
+// Loaded text is Unicode (UTF-8, or UTF-16 after its byte order mark) unless the movie is
+// SWF 5 or older or sets System.useCodepage: then it is in the user's code page (here
+// Windows-1252, as on a Western system).
+struct LoadedTextCase {
+    uint8_t version;
+    bool useCodepage;
+    std::vector<uint8_t> file;
+    std::string shown;
+};
+
+class LoadedText : public ::testing::TestWithParam<LoadedTextCase> {
+protected:
+    void SetUp() override { setLegacyCodePage(CodePage::Western); }
+};
+
+TEST_P(LoadedText, IsDecodedByVersionAndUseCodepage) {
+    const auto c = GetParam();
+    TempDir dir;
+    dir.write("vars.txt", c.file);
+    Asm ask;
+    if (c.useCodepage)
+        ask.push("System").op(Op::GetVariable).push({"useCodepage", true}).op(Op::SetMember);
+    getUrl2(ask, "vars.txt", "_level0", 0x80);
+    Asm show;
+    show.push("v").op(Op::GetVariable).op(Op::Trace);
+    dir.write("main.swf", movie({}, {{code(ask)}, {code(show)}}, 24, c.version));
+    Stage s(dir, "main.swf");
+    s.frames(2);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{c.shown}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loading, LoadedText,
+    ::testing::Values(
+        LoadedTextCase{8, false, {'v', '=', 0xC3, 0xA9, 't', 0xC3, 0xA9}, "été"}, // UTF-8
+        LoadedTextCase{8, false, {0xEF, 0xBB, 0xBF, 'v', '=', 'o', 'k'}, "ok"}, // UTF-8 mark
+        LoadedTextCase{8, false, {0xFF, 0xFE, 'v', 0, '=', 0, 0xE9, 0}, "é"},   // UTF-16LE
+        LoadedTextCase{8, false, {0xFE, 0xFF, 0, 'v', 0, '=', 0x4E, 0x2D}, "中"}, // UTF-16BE
+        LoadedTextCase{8, true, {'v', '=', 0xE9, 't', 0xE9}, "été"},         // code page
+        LoadedTextCase{6, true, {'v', '=', 0xC3, 0xA9}, "Ã©"},              // code page
+        LoadedTextCase{5, false, {'v', '=', 0xE9, 't', 0xE9}, "été"},        // SWF 5
+        LoadedTextCase{5, false, {'v', '=', 0xC3, 0xA9}, "Ã©"},             // SWF 5
+        LoadedTextCase{5, false, {'v', '=', '%', 'E', '9', '+'}, "é "},      // escaped byte
+        LoadedTextCase{8, false, {'v', '=', '%', 'C', '3', '%', 'A', '9'}, "é"})); // escaped UTF-8
 
 TEST(Loading, BadFilesLeaveTheTargetAsItWasAndThePlayerRunning) {
     TempDir dir;

@@ -183,6 +183,63 @@ TEST(Stroke, CapsExtendOrStopAtTheEnds) {
     EXPECT_LT(px(round, 15, 15).alpha(), 30);   // round: the corner is cut
 }
 
+// Edges with the same fill on both sides (inner lines drawn over a fill, lines drawn with a
+// fill selected on both sides) bound nothing: the fill keeps its outline, the stroke shows,
+// and no wedge or closed-up line gets filled.
+struct InnerEdgeCase {
+    const char* name;
+    Records records;
+    bool winding;
+    std::vector<std::pair<QPoint, QColor>> probes;
+};
+
+class SameFillBothSides : public ::testing::TestWithParam<InnerEdgeCase> {};
+
+TEST_P(SameFillBothSides, EdgeIsLeftOutOfTheFill) {
+    const auto& c = GetParam();
+    DefineShape def = makeShape({{solid(kRed)}, {line(60, kBlue)}}, c.records);
+    def.usesFillWindingRule = c.winding;
+    const QImage img = draw(compileShape(def), 120, 120);
+    for (const auto& [at, colour] : c.probes)
+        EXPECT_TRUE(near(px(img, at.x(), at.y()), colour)) << c.name << " at " << at.x() << ","
+                                                            << at.y();
+}
+
+const QColor kRedQ = q(kRed), kBlueQ = q(kBlue);
+
+INSTANTIATE_TEST_SUITE_P(
+    Shape, SameFillBothSides,
+    ::testing::Values(
+        // A square with a diagonal drawn across it: both halves stay filled.
+        InnerEdgeCase{"diagonal",
+                      Records().rect(10, 10, 100, 100, 0, 1).move(10, 10, 1, 1, 1).to(110, 110),
+                      false,
+                      {{{80, 30}, kRedQ}, {{30, 80}, kRedQ}, {{60, 60}, kBlueQ}}},
+        // The diagonal first, in the middle of the square's own edges.
+        InnerEdgeCase{"diagonal first",
+                      Records()
+                          .move(10, 10, 1, 1, 1).to(110, 110)
+                          .move(10, 10, 0, 1, 0).to(110, 10).to(110, 110).to(10, 110).to(10, 10),
+                      false,
+                      {{{80, 30}, kRedQ}, {{30, 80}, kRedQ}}},
+        // An outline drawn inside the fill, the fill on both its sides: no hole.
+        InnerEdgeCase{"inner outline",
+                      Records().rect(10, 10, 100, 100, 0, 1).rect(40, 40, 40, 40, 1, 1, 1),
+                      false,
+                      {{{60, 60}, kRedQ}, {{20, 20}, kRedQ}, {{40, 60}, kBlueQ}}},
+        // An open bent line outside the square, fill selected on both sides: no wedge.
+        InnerEdgeCase{"open line",
+                      Records().rect(10, 10, 40, 40, 0, 1).move(60, 10, 1, 1, 1).to(110, 60).to(
+                          60, 110),
+                      false,
+                      {{{30, 30}, kRedQ}, {{75, 60}, kNone}, {{95, 60}, kNone}}},
+        // A spike from the square's side into the outside, fill on both sides.
+        InnerEdgeCase{"spike",
+                      Records().rect(10, 10, 50, 50, 0, 1).move(60, 35, 1, 1, 1).to(110, 35).to(
+                          110, 100),
+                      true,
+                      {{{35, 35}, kRedQ}, {{100, 60}, kNone}, {{80, 50}, kNone}}}));
+
 // A vertical line 2 px wide (40 twips) under a transform scaling x by 3 and y by 1: the
 // stroke's width across the line depends on its scaling mode.
 struct ScaleModeCase {
@@ -203,11 +260,12 @@ TEST_P(StrokeScaleMode, WidthFollowsTheAllowedAxes) {
     Records r;
     r.move(10, 5, {}, {}, 1).to(10, 35);
     const auto shape = compileShape(makeShape({{}, {l}}, r, 4));
-    RenderContext ctx;
-    ctx.stageScale = c.stageScale;
-    const QImage img = draw(shape, 60, 40, {}, ctx, QTransform::fromScale(3, 1));
+    // The stage zoom (a player window larger than the movie) comes on top of the object's.
+    const QImage img = draw(shape, 120, 80, {}, {},
+                            QTransform::fromScale(3, 1) *
+                                QTransform::fromScale(c.stageScale, c.stageScale));
     int inked = 0;
-    for (int x = 0; x < 60; ++x)
+    for (int x = 0; x < 120; ++x)
         inked += px(img, x, 20).alpha() > 128;
     EXPECT_NEAR(inked, c.widthPx, 1);
 }
@@ -217,7 +275,10 @@ INSTANTIATE_TEST_SUITE_P(Shape, StrokeScaleMode,
                                            ScaleModeCase{true, false, 1, 2},   // vertical only
                                            ScaleModeCase{false, true, 1, 6},   // horizontal only
                                            ScaleModeCase{true, true, 1, 2},    // neither
-                                           ScaleModeCase{true, true, 2, 4})); // stage zoom
+                                           // nor the stage zoom (a resized window)
+                                           ScaleModeCase{true, true, 2, 2},
+                                           ScaleModeCase{false, false, 2, 8},
+                                           ScaleModeCase{true, false, 2, 4}));
 
 TEST(Stroke, ClosedContourGetsAJoinNotCaps) {
     LineStyle l = line(200, kBlack);

@@ -5,6 +5,9 @@
 #include "RenderFixtures.h"
 #include "engine/render/HtmlText.h"
 #include "engine/render/Text.h"
+#include "engine/format/Tag.h"
+#include "engine/format/TagReader.h"
+#include "SwfWriter.h"
 
 using namespace yx::render;
 using namespace yx::render::fixtures;
@@ -65,6 +68,26 @@ TEST_P(GlyphUnits, GlyphsScaleToTextHeightAndFollowAdvances) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, GlyphUnits, ::testing::Values(1, 2, 3));
+
+// A font read from its tag's bytes builds the outline of a glyph when text first draws it;
+// glyphs never drawn are never read.
+TEST(Text, GlyphOutlinesAreBuiltWhenFirstDrawn) {
+    DefineFont f = squareFont(3);
+    f.wideOffsets = true;
+    f.glyphs = {f.glyphs.at(0), f.glyphs.at(0), f.glyphs.at(0)};
+    f.codeTable = {'A', 'B', 'C'};
+    const std::vector<uint8_t> body = yx::testing::encodeTagBody(f, 10);
+    auto parsed = parseTag(RawTag{75, 0, 0, body}, 10);
+    ASSERT_TRUE(parsed.ok());
+    const CompiledFont font =
+        compileFont(std::get<DefineFont>(parsed.value().value), nullptr, 10);
+    ASSERT_EQ(font.glyphCount(), 3u);
+    DefineText text = squareText(kRed, 40);
+    text.records[0].glyphs = {{2, 30 * 20}};
+    const QImage img = drawTextImage(text, font);
+    EXPECT_TRUE(near(px(img, 20, 40), q(kRed)));
+    EXPECT_EQ(font.outlineBuilt, (std::vector<bool>{false, false, true}));
+}
 
 TEST(Text, MatrixColourAndTransformApply) {
     const CompiledFont font = compileFont(squareFont(2), nullptr, 10);
@@ -269,9 +292,10 @@ struct TwoFonts {
         r.layout = layout;
         DefineFont b = r;
         b.bold = true;
-        auto& recs = b.glyphs[0].records;
-        recs[1] = StraightEdgeRecord{1024, 0};
-        recs[3] = StraightEdgeRecord{-1024, 0};
+        Shape bar = b.glyphs.at(0);
+        bar.records[1] = StraightEdgeRecord{1024, 0};
+        bar.records[3] = StraightEdgeRecord{-1024, 0};
+        b.glyphs = {bar};
         b.layout->advances = {1100};
         regular = compileFont(r, nullptr, 10);
         bold = compileFont(b, nullptr, 10);

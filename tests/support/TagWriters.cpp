@@ -76,9 +76,9 @@ void writePlaceObject(BitWriter& w, const PlaceObject& p, uint8_t swfVersion) {
 void writeFont(BitWriter& w, const DefineFont& f) {
     w.u16(f.id);
     std::vector<std::vector<uint8_t>> glyphs;
-    for (const auto& g : f.glyphs) {
+    for (size_t i = 0; i < f.glyphs.size(); ++i) {
         BitWriter gw;
-        writeShape(gw, g);
+        writeShape(gw, f.glyphs.at(i));
         glyphs.push_back(std::move(gw.data()));
     }
     if (f.version == 1) {

@@ -126,6 +126,24 @@ TEST_F(Cli, CheckFailsOnTheTraceAndOnBrokenCases) {
     EXPECT_EQ(summary.out, "1 passed, 0 failed\n");
 }
 
+// A SWF 5 movie tracing the byte E9: "é" on a Western system (the corpus's), "й" on a
+// Russian one. The check reads the movie as on the system named by --locale.
+TEST_F(Cli, CheckReadsSwf5TextWithTheLocalesCodePage) {
+    const QString c = dir.filePath("legacy");
+    QDir().mkpath(c);
+    // Push "\xE9", Trace, End.
+    const DoAction trace{{0x96, 0x03, 0x00, 0x00, 0xE9, 0x00, 0x26, 0x00}};
+    write(c + "/test.swf", bytes(movie({}, {{trace}}, 24, 5)));
+    write(c + "/case.toml", "swf = \"test.swf\"\nframes = 1\nstep = \"frame\"\n");
+    write(c + "/output.txt", "\xC3\xA9\n");
+    Outcome western = yxswf({"check", c});
+    EXPECT_EQ(western.status, 0) << western.out.toStdString();
+    Outcome russian = yxswf({"check", c, "--locale", "ru_RU.UTF-8"});
+    EXPECT_EQ(russian.status, 1);
+    EXPECT_TRUE(russian.out.contains(QString::fromUtf8("got \"й\""))) << russian.out.toStdString();
+    EXPECT_EQ(yxswf({"check", c, "--locale"}).status, 2);
+}
+
 TEST_F(Cli, RunPlaysHeadlessAndReportsBadInput) {
     QString swf = dir.filePath("m.swf");
     write(swf, bytes(squareMovie()));

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Commands.h"
+#include "engine/format/Strings.h"
 #include "support/CaseRunner.h"
 
 namespace yxswf {
@@ -12,6 +13,7 @@ int cmdCheck(const Args& args) {
     std::vector<std::string> dirs;
     bool summary = false;
     CaseOptions options;
+    std::string locale = "en_US";
     bool takeOptions = true;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -20,12 +22,15 @@ int cmdCheck(const Args& args) {
         } else if (a == "--") {
             takeOptions = false;
         } else if (a == "--help" || a == "-h") {
-            std::fputs("usage: yxswf check [--summary] [--images DIR] [--] CASE_DIR...\n"
+            std::fputs("usage: yxswf check [--summary] [--images DIR] [--locale NAME] [--] CASE_DIR...\n"
                        "  Runs each case folder (case.toml, the movie, expected trace and images)\n"
                        "  and prints PASS name or FAIL name: reason, then 'N passed, M failed'.\n"
                        "  A folder without case.toml is searched for case folders below it.\n"
-                       "  --summary     print only the failures and the last line\n"
-                       "  --images DIR  also write each rendered image into DIR\n",
+                       "  --summary      print only the failures and the last line\n"
+                       "  --images DIR   also write each rendered image into DIR\n"
+                       "  --locale NAME  the system locale the expected results were recorded\n"
+                       "                 under, which sets the code page of SWF 5 text\n"
+                       "                 (default en_US: Flash Player on a Western system)\n",
                        stdout);
             return 0;
         } else if (a == "--summary") {
@@ -38,6 +43,12 @@ int cmdCheck(const Args& args) {
             options.imageDir = args[++i];
             std::error_code ec;
             std::filesystem::create_directories(options.imageDir, ec);
+        } else if (a == "--locale") {
+            if (i + 1 >= args.size()) {
+                std::fputs("yxswf check: --locale needs a name, e.g. zh_CN\n", stderr);
+                return 2;
+            }
+            locale = args[++i];
         } else {
             std::fprintf(stderr, "yxswf check: unknown option '%s' (see yxswf check --help)\n",
                          a.c_str());
@@ -45,9 +56,10 @@ int cmdCheck(const Args& args) {
         }
     }
     if (dirs.empty()) {
-        std::fputs("usage: yxswf check [--summary] [--images DIR] [--] CASE_DIR...\n", stderr);
+        std::fputs("usage: yxswf check [--summary] [--images DIR] [--locale NAME] [--] CASE_DIR...\n", stderr);
         return 2;
     }
+    yx::format::setLegacyCodePage(yx::format::codePageForLocale(locale));
     // A folder of cases stands for the cases in it, in name order.
     namespace fs = std::filesystem;
     std::vector<std::string> cases;

@@ -353,6 +353,10 @@ std::u16string toUtf16(std::string_view s) {
 }
 
 
+std::string movieText(std::string raw, int swfVersion) {
+    return swfVersion < 6 ? format::decodeString(raw, uint8_t(swfVersion)) : raw;
+}
+
 std::string toUtf8(std::u16string_view s) {
     std::string out;
     out.reserve(s.size());

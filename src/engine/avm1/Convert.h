@@ -30,6 +30,9 @@ std::string indexToString(uint32_t i);
 // Strings are UTF-8 inside; script-visible positions count UTF-16 units.
 std::u16string toUtf16(std::string_view s);
 std::string toUtf8(std::u16string_view s);
+// A string read from a movie's bytecode, as UTF-8: SWF 5 and older movies wrote the author's
+// code page, read with the user's (plain ASCII passes through untouched).
+std::string movieText(std::string raw, int swfVersion);
 bool isAscii(std::string_view s);
 size_t utf16Length(std::string_view s);
 std::string codeUnitToUtf8(uint32_t cu);

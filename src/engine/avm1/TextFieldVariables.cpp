@@ -50,8 +50,14 @@ void Vm::syncTextField(Object* field) {
     if (!locate(*this, field, holder, name) || !displayOf(holder)) return;
     guardEntry("text field", [&] {
         Value v;
-        // An absent or undefined variable leaves the field as it is.
-        if (!getProperty(holder, name, v, holder) || v.isUndefined()) return;
+        // An absent variable leaves the field as it is. One set to undefined shows
+        // "undefined" from SWF 7 on (the field's own movie decides), nothing before.
+        if (!getProperty(holder, name, v, holder)) return;
+        if (v.isUndefined()) {
+            DisplayObject* d = displayOf(field);
+            if (d) show(*d, d->swfVersion() >= 7 ? "undefined" : "");
+            return;
+        }
         std::string s = toString(v);
         // The conversion may have run script that removed the field.
         if (DisplayObject* d = displayOf(field)) show(*d, s);

@@ -8,29 +8,27 @@ namespace yx::format::detail {
 namespace {
 
 // Glyph i of a font runs from offsets[i] to the next offset (or `end`), all relative to the
-// start of the offset table at `tableStart` in `r`'s data.
-std::vector<Shape> readGlyphs(BitReader& r, size_t tableStart, const std::vector<uint32_t>& offsets,
-                              uint32_t end) {
-    std::vector<Shape> glyphs;
-    glyphs.reserve(offsets.size());
+// start of the offset table at `tableStart` in `r`'s data. The glyphs' bytes are kept and
+// read when drawn; only their bounds are checked here.
+GlyphTable readGlyphs(BitReader& r, size_t tableStart, const std::vector<uint32_t>& offsets,
+                      uint32_t end) {
+    if (offsets.empty()) return {};
+    const uint32_t first = offsets.front();
+    std::vector<uint32_t> bounds;
+    bounds.reserve(offsets.size() + 1);
     for (size_t i = 0; i < offsets.size(); ++i) {
         uint32_t from = offsets[i];
         uint32_t to = i + 1 < offsets.size() ? offsets[i + 1] : end;
-        if (to < from || tableStart + to > r.size()) {
+        if (to < from || from < first || tableStart + to > r.size()) {
             r.fail();
-            return glyphs;
+            return {};
         }
-        glyphs.push_back({});
-        if (to == from) continue; // an empty glyph (a space)
-        BitReader sub(r.data().subspan(tableStart + from, to - from),
-                      r.baseOffset() + tableStart + from);
-        glyphs.back() = readShape(sub, 0);
-        if (sub.failed()) {
-            r.fail();
-            return glyphs;
-        }
+        bounds.push_back(from - first);
     }
-    return glyphs;
+    bounds.push_back(end - first);
+    const auto span = r.data().subspan(tableStart + first, end - first);
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(span.begin(), span.end());
+    return GlyphTable(std::move(bytes), std::move(bounds));
 }
 
 DefineFont readFont1(BitReader& r) {

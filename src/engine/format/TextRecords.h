@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/format/Geometry.h"
+#include "engine/format/GlyphTable.h"
 #include "engine/format/ShapeRecords.h"
 
 namespace yx::format {
@@ -32,7 +33,7 @@ struct FontLayout {
 struct DefineFont {
     uint16_t id = 0;
     uint8_t version = 1;
-    std::vector<Shape> glyphs;
+    GlyphTable glyphs;
     std::vector<uint16_t> codeTable; // versions 2/3: one code per glyph
     std::optional<FontLayout> layout;
     bool shiftJis = false, smallText = false, ansi = false, wideOffsets = false,

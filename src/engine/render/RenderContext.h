@@ -25,9 +25,6 @@ struct RenderContext {
     BitmapLookup bitmaps; // may be empty: bitmap fills then draw as nothing
     FontLookup fonts;     // may be empty: text then draws as nothing
     FontByNameLookup fontsByName; // may be empty: HTML styles then use the field's font
-    // Device pixels per stage pixel (the "show all" zoom). Strokes marked non-scaling keep
-    // their width in stage pixels times this, whatever the object's own transform.
-    double stageScale = 1.0;
     // Quality high: anti-aliasing and smoothed bitmaps where the movie asks for them.
     bool antialias = true;
     // Drawing a clip layer (the mask of a clip depth): Flash takes only the area of fills and

@@ -62,7 +62,7 @@ CompiledShape compileShape(const format::DefineShape& shape) {
 }
 
 QPainterPath compileOutline(const std::vector<format::ShapeRecord>& records) {
-    detail::ShapeBuilder builder(false);
+    detail::ShapeBuilder builder(false, false);
     builder.beginGroup({format::FillStyle{}}, {});
     RecordWalker walker{builder, true};
     for (const auto& r : records)

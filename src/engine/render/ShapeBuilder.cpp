@@ -108,9 +108,13 @@ void ShapeBuilder::addEdge(const Edge& e) {
     if (groups_.empty())
         beginGroup({}, {});
     Group& g = groups_.back();
-    if (fill1_ && fill1_ <= g.fills.size())
+    // An edge with the same fill on both sides bounds nothing: Flash leaves it out of the
+    // fill outlines (its stroke, if any, is still drawn). Glyph outlines have one fill and
+    // take every edge that selects it.
+    const bool bounds = fill0_ != fill1_ || !skipInnerEdges_;
+    if (bounds && fill1_ && fill1_ <= g.fills.size())
         g.fillEdges[fill1_ - 1].push_back(e);
-    if (fill0_ && fill0_ <= g.fills.size() && fill0_ != fill1_)
+    if (bounds && fill0_ && fill0_ <= g.fills.size() && fill0_ != fill1_)
         g.fillEdges[fill0_ - 1].push_back({e.to, e.control, e.from, e.curved});
     if (line_ && line_ <= g.lines.size()) {
         QPainterPath& path = g.linePaths[line_ - 1];

@@ -18,7 +18,8 @@ struct Edge {
 
 class ShapeBuilder {
 public:
-    explicit ShapeBuilder(bool windingRule) : winding_(windingRule) {}
+    explicit ShapeBuilder(bool windingRule, bool skipInnerEdges = true)
+        : winding_(windingRule), skipInnerEdges_(skipInnerEdges) {}
 
     // Starts a style group (the shape's initial styles or a new-styles record); selections
     // reset to "none" as the group's indices refer to the new arrays.
@@ -45,6 +46,7 @@ private:
     void flushGroup();
 
     bool winding_;
+    bool skipInnerEdges_; // edges with one fill on both sides stay out of fill outlines
     std::vector<Group> groups_;
     uint32_t fill0_ = 0, fill1_ = 0, line_ = 0;
     QPointF pen_;

@@ -73,9 +73,10 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
         return; // collapsed to nothing
     double width = s.width * scale;
     // Scaling modes: a stroke may follow only the vertical or only the horizontal scale of
-    // its object, or neither (then only the stage zoom applies).
+    // its object, or neither: then it keeps its width in device pixels, whatever the
+    // object's or the stage's zoom (a resized player window leaves it as thin as authored).
     if (s.noHScale && s.noVScale)
-        width = s.width / 20.0 * context.stageScale;
+        width = s.width / 20.0;
     else if (s.noHScale)
         width = s.width * std::hypot(toDevice.m21(), toDevice.m22());
     else if (s.noVScale)

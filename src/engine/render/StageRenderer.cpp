@@ -149,7 +149,6 @@ public:
             const Character* c = lib_->get(id);
             return c ? fontOf(*c, version) : nullptr;
         };
-        ctx_.stageScale = scale;
         ctx_.antialias = player.quality() != player::Quality::Low;
     }
 

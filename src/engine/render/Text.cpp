@@ -51,9 +51,10 @@ const QPainterPath& deviceGlyph(const CompiledFont& font, char32_t ch) {
 } // namespace
 
 GlyphRef glyphByIndex(const CompiledFont& font, uint32_t index) {
-    if (font.hasGlyphs())
-        return index < font.glyphs.size() ? GlyphRef{&font.glyphs[index], font.emSize}
-                                          : GlyphRef{};
+    if (font.hasGlyphs()) {
+        const QPainterPath* path = font.glyph(index);
+        return path ? GlyphRef{path, font.emSize} : GlyphRef{};
+    }
     if (index < font.codes.size())
         return {&deviceGlyph(font, font.codes[index]), double(kDeviceEm)};
     return {};
@@ -62,18 +63,19 @@ GlyphRef glyphByIndex(const CompiledFont& font, uint32_t index) {
 CharGlyph glyphForChar(const CompiledFont& font, char32_t ch) {
     if (font.hasGlyphs()) {
         if (font.glyphIndex.empty())
-            for (size_t i = 0; i < font.codes.size() && i < font.glyphs.size(); ++i)
+            for (size_t i = 0; i < font.codes.size() && i < font.glyphCount(); ++i)
                 font.glyphIndex.emplace(font.codes[i], uint32_t(i));
         const auto it = font.glyphIndex.find(ch);
         if (it == font.glyphIndex.end())
             return {};
         const uint32_t i = it->second;
+        const QPainterPath* path = font.glyph(i);
         double advance;
         if (i < font.advances.size())
             advance = font.advances[i];
         else // no layout: the outline's extent stands in for the advance
-            advance = std::max(0.0, font.glyphs[i].boundingRect().right());
-        return {{&font.glyphs[i], font.emSize}, advance / font.emSize};
+            advance = std::max(0.0, path->boundingRect().right());
+        return {{path, font.emSize}, advance / font.emSize};
     }
     auto it = font.deviceAdvances.find(ch);
     if (it == font.deviceAdvances.end()) {
@@ -111,13 +113,25 @@ void fillGlyph(QPainter& painter, const GlyphRef& g, double height, QPointF orig
 
 } // namespace detail
 
+const QPainterPath* CompiledFont::glyph(size_t i) const {
+    if (i >= source.size())
+        return nullptr;
+    if (outlines.size() != source.size()) {
+        outlines.assign(source.size(), QPainterPath());
+        outlineBuilt.assign(source.size(), false);
+    }
+    if (!outlineBuilt[i]) {
+        outlines[i] = compileOutline(source.at(i).records);
+        outlineBuilt[i] = true;
+    }
+    return &outlines[i];
+}
+
 CompiledFont compileFont(const format::DefineFont& font, const format::DefineFontInfo* info,
                          uint8_t swfVersion) {
     CompiledFont out;
     out.emSize = font.version >= 3 ? 20480 : 1024;
-    out.glyphs.reserve(font.glyphs.size());
-    for (const auto& g : font.glyphs)
-        out.glyphs.push_back(compileOutline(g.records));
+    out.source = font.glyphs;
     out.codes = info ? info->codeTable : font.codeTable;
     std::string name = info ? info->name : font.name;
     while (!name.empty() && name.back() == '\0')

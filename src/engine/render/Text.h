@@ -1,6 +1,6 @@
 #pragma once
-// Fonts and static text. Embedded glyph outlines are compiled once per font; a font without
-// glyphs (device font) is drawn through QFont by its name and character codes.
+// Fonts and static text. Embedded glyph outlines are compiled once each, when first drawn; a
+// font without glyphs (device font) is drawn through QFont by its name and character codes.
 
 #include <cstdint>
 #include <optional>
@@ -23,14 +23,22 @@ struct TextParagraph;
 }
 
 struct CompiledFont {
-    std::vector<QPainterPath> glyphs; // one per glyph, in em units (see emSize)
+    format::GlyphTable source;        // the font's glyph records
     std::vector<uint16_t> codes;      // character code per glyph (font or font info)
     double emSize = 1024;             // glyph units per em: 1024, or 20480 for DefineFont3
     QString name;                     // for device fonts
     bool bold = false, italic = false;
     double ascent = 0, descent = 0, leading = 0; // em units, from the layout when present
     std::vector<double> advances;                // em units, when the font has a layout
-    bool hasGlyphs() const { return !glyphs.empty(); }
+    bool hasGlyphs() const { return !source.empty(); }
+    size_t glyphCount() const { return source.size(); }
+    // Glyph i's outline in em units (see emSize), built when first asked for; null past the
+    // end. The pointer stays valid as long as the font.
+    const QPainterPath* glyph(size_t i) const;
+
+    // Outlines built so far, one slot per glyph (sized on first use).
+    mutable std::vector<QPainterPath> outlines;
+    mutable std::vector<bool> outlineBuilt;
 
     // Device-font outlines made on first use, by character.
     mutable std::unordered_map<char32_t, QPainterPath> deviceGlyphs;

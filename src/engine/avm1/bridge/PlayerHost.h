@@ -86,6 +86,12 @@ private:
     // ---- loading ----
     void loadIntoMovie(std::string_view url, std::string_view target, int method, bool loadVariables);
     std::string encodeVariables(Object* from);
+    // Loaded text as UTF-8: in the user's code page for SWF 5 and older movies or while
+    // System.useCodepage is true, otherwise Unicode (UTF-8, or UTF-16 after its byte order mark).
+    std::string loadedText(const std::vector<uint8_t>& bytes, int swfVersion);
+    bool readsCodePage(int swfVersion);
+    // The SWF version of the script asking for a load (the root movie's outside scripts).
+    int askingVersion() const;
 
     player::Player& player_;
     Avm1Engine& engine_;

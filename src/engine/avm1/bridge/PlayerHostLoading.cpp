@@ -8,6 +8,7 @@
 #include "engine/avm1/bridge/DisplayAdapter.h"
 #include "engine/avm1/bridge/PlayerHost.h"
 #include "engine/format/ControlRecords.h"
+#include "engine/format/Strings.h"
 #include "engine/player/LoadService.h"
 #include "engine/player/MovieClip.h"
 #include "engine/player/Player.h"
@@ -80,6 +81,44 @@ std::vector<std::pair<std::string, std::string>> PlayerHost::decodeVariables(std
     return out;
 }
 
+bool PlayerHost::readsCodePage(int swfVersion) {
+    if (swfVersion < 6) return true;
+    Vm* vm = engine_.vm();
+    if (!vm) return false;
+    const Value system = vm->get(vm->global, "System");
+    return system.isObject() && vm->toBool(vm->get(system.asObject(), "useCodepage"));
+}
+
+std::string PlayerHost::loadedText(const std::vector<uint8_t>& bytes, int swfVersion) {
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (readsCodePage(swfVersion)) return format::decodeCodePage(raw, format::legacyCodePage());
+    if (raw.size() >= 3 && raw.substr(0, 3) == "\xEF\xBB\xBF") return std::string(raw.substr(3));
+    if (raw.size() >= 2 && (raw.substr(0, 2) == "\xFF\xFE" || raw.substr(0, 2) == "\xFE\xFF")) {
+        const bool little = raw[0] == '\xFF';
+        std::string out;
+        for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+            const uint8_t a = uint8_t(raw[i]), b = uint8_t(raw[i + 1]);
+            uint32_t unit = little ? (b << 8 | a) : (a << 8 | b);
+            if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < raw.size()) {
+                const uint8_t c = uint8_t(raw[i + 2]), d = uint8_t(raw[i + 3]);
+                const uint32_t low = little ? (d << 8 | c) : (c << 8 | d);
+                if (low >= 0xDC00 && low < 0xE000) {
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    i += 2;
+                }
+            }
+            format::appendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+        }
+        return out;
+    }
+    return std::string(raw);
+}
+
+int PlayerHost::askingVersion() const {
+    Vm* vm = engine_.vm();
+    return vm ? vm->version() : int(player_.stage().version);
+}
+
 std::string PlayerHost::encodeVariables(Object* from) {
     Vm* vm = engine_.vm();
     if (!vm || !from) return {};
@@ -145,8 +184,9 @@ bool PlayerHost::loadData(std::string_view url, avm1::DisplayObject* from, int m
     std::string base = obj ? player_.loadService().urlOf(*obj) : player_.url();
     player_.loadService().loadData(std::string(url), std::move(base), httpMethod(method),
                                    std::move(postData),
-                                   [done = std::move(done)](const player::LoadResult& r) {
-                                       std::string text(r.bytes.begin(), r.bytes.end());
+                                   [this, version = askingVersion(), done = std::move(done)](
+                                       const player::LoadResult& r) {
+                                       std::string text = loadedText(r.bytes, version);
                                        if (done) done(r.ok, text);
                                    });
     return true;
@@ -184,12 +224,21 @@ void PlayerHost::loadIntoMovie(std::string_view url, std::string_view target, in
     std::string base = from ? player_.loadService().urlOf(*from) : player_.url();
     player_.loadService().loadData(
         u, std::move(base), httpMethod(method), std::move(post),
-        [this, t](const player::LoadResult& r) {
+        [this, t, version = askingVersion()](const player::LoadResult& r) {
             if (!r.ok) return;
             player::DisplayObject* obj = t.level >= 0 ? player_.level(t.level) : player_.findByPath(t.path);
             if (!obj) return;
-            std::string text(r.bytes.begin(), r.bytes.end());
-            engine_.setVariables(*obj, decodeVariables(text));
+            // In a code page, escapes stand for its bytes: decoded after unescaping.
+            if (readsCodePage(version)) {
+                auto vars = decodeVariables(std::string(r.bytes.begin(), r.bytes.end()));
+                for (auto& [name, value] : vars) {
+                    name = format::decodeCodePage(name, format::legacyCodePage());
+                    value = format::decodeCodePage(value, format::legacyCodePage());
+                }
+                engine_.setVariables(*obj, vars);
+            } else {
+                engine_.setVariables(*obj, decodeVariables(loadedText(r.bytes, version)));
+            }
             player_.runtime().queueClipEvent(*obj, format::ClipEvent::Data);
         });
 }

@@ -1,4 +1,5 @@
 // Push, Pop, PushDuplicate, StackSwap, StoreRegister, ConstantPool.
+#include "engine/avm1/Convert.h"
 #include "engine/avm1/Interpreter.h"
 
 #include <cstring>
@@ -6,6 +7,7 @@
 namespace yx::avm1 {
 
 namespace {
+
 
 void opPush(Exec& x, const uint8_t* d, size_t n) {
     Payload p(d, n);
@@ -15,7 +17,7 @@ void opPush(Exec& x, const uint8_t* d, size_t n) {
         case 0: {
             std::string s = p.str();
             if (!p.ok()) return;
-            x.push(std::move(s));
+            x.push(movieText(std::move(s), x.f.version));
             break;
         }
         case 1: {
@@ -101,7 +103,7 @@ void opConstantPool(Exec& x, const uint8_t* d, size_t n) {
     uint16_t count = p.u16();
     auto pool = std::make_shared<ConstantPool>();
     pool->reserve(count);
-    for (uint16_t i = 0; i < count && p.ok() && !p.atEnd(); ++i) pool->push_back(p.str());
+    for (uint16_t i = 0; i < count && p.ok() && !p.atEnd(); ++i) pool->push_back(movieText(p.str(), x.f.version));
     x.f.pool = std::move(pool);
 }
 

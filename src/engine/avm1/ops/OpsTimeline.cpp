@@ -26,7 +26,7 @@ void opGotoFrame(Exec& x, const uint8_t* d, size_t n) {
 
 void opGotoLabel(Exec& x, const uint8_t* d, size_t n) {
     Payload p(d, n);
-    std::string label = p.str();
+    std::string label = movieText(p.str(), x.f.version);
     if (DisplayObject* t = targetDisplay(x)) t->gotoLabel(label, false);
 }
 
@@ -135,7 +135,7 @@ void setTarget(Exec& x, std::string_view path) {
 
 void opSetTarget(Exec& x, const uint8_t* d, size_t n) {
     Payload p(d, n);
-    setTarget(x, p.str());
+    setTarget(x, movieText(p.str(), x.f.version));
 }
 
 // The target is always found by its path, even when given a clip reference (two
@@ -201,9 +201,10 @@ void opCloneSprite(Exec& x, const uint8_t*, size_t) {
     Value depth = x.pop();
     Value target = x.pop();
     Value source = x.pop();
-    // The action's depth counts from the bottom of the script range already.
-    std::string name = x.vm.toString(target);
+    // Converted in the player's order (it shows through valueOf/toString): depth, new name,
+    // source. The action's depth counts from the bottom of the script range already.
     int dp = static_cast<int>(static_cast<int64_t>(x.vm.toInt32(depth)) - 16384);
+    std::string name = x.vm.toString(target);
     Object* src = clipFromValue(x, source);
     if (DisplayObject* d = x.vm.displayOf(src)) d->duplicate(name, dp);
 }
@@ -214,9 +215,15 @@ void opRemoveSprite(Exec& x, const uint8_t*, size_t) {
 }
 
 void opStartDrag(Exec& x, const uint8_t*, size_t) {
-    Value target = x.pop();
-    bool lock = x.vm.toBool(x.pop());
-    bool constrain = x.vm.toBool(x.pop());
+    // The target is resolved first; the flags are numbers, as in the SWF 4 action they
+    // come from (an object gives its valueOf).
+    Object* o = clipFromValue(x, x.pop());
+    auto flag = [&](const Value& v) {
+        const double n = x.vm.toNumber(v);
+        return n != 0 && !std::isnan(n);
+    };
+    bool lock = flag(x.pop());
+    bool constrain = flag(x.pop());
     DisplayObject::Rect r;
     if (constrain) {
         r.yMax = x.popNumber();
@@ -224,7 +231,6 @@ void opStartDrag(Exec& x, const uint8_t*, size_t) {
         r.yMin = x.popNumber();
         r.xMin = x.popNumber();
     }
-    Object* o = clipFromValue(x, target);
     if (DisplayObject* d = x.vm.displayOf(o)) d->startDrag(lock, constrain ? &r : nullptr);
 }
 
@@ -241,8 +247,8 @@ void getUrl(Exec& x, const std::string& url, const std::string& target, int meth
 
 void opGetUrl(Exec& x, const uint8_t* d, size_t n) {
     Payload p(d, n);
-    std::string url = p.str();
-    std::string target = p.str();
+    std::string url = movieText(p.str(), x.f.version);
+    std::string target = movieText(p.str(), x.f.version);
     getUrl(x, url, target, 0, false, false);
 }
 
