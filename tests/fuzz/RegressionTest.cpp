@@ -30,7 +30,9 @@ std::vector<Reproducer> reproducers() {
     for (const char* target : {"format", "avm1", "player", "render"}) {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(root / target, ec))
-            if (entry.is_regular_file()) all.push_back({target, entry.path()});
+            // Dot files (the folder keepers) are not inputs.
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+                all.push_back({target, entry.path()});
     }
     std::sort(all.begin(), all.end(), [](const Reproducer& a, const Reproducer& b) {
         return a.file < b.file;
