@@ -29,6 +29,9 @@ for target in "${targets[@]}"; do
         done
       fi
       ;;
+    fuzz_avm1)
+      [ -d "$corpus/avm1" ] && python3 "$root/tests/fuzz/action_seeds.py" "$corpus/avm1" "$seeds"
+      ;;
   esac
   # Earlier findings start every campaign, so a fix is checked first.
   short="${name#fuzz_}"
