@@ -23,14 +23,10 @@ for target in "${targets[@]}"; do
   # Whole movies seed the targets that take whole movies.
   case "$name" in
     fuzz_format|fuzz_player|fuzz_render)
-      if [ -d "$corpus" ]; then
-        find "$corpus" -name '*.swf' -size -64k | while read -r f; do
-          cp -n "$f" "$seeds/$(echo "$f" | md5sum | cut -c1-16).swf"
-        done
-      fi
+      [ -d "$corpus" ] && python3 "$root/tests/fuzz/seeds.py" movies "$corpus" "$seeds"
       ;;
     fuzz_avm1)
-      [ -d "$corpus/avm1" ] && python3 "$root/tests/fuzz/action_seeds.py" "$corpus/avm1" "$seeds"
+      [ -d "$corpus/avm1" ] && python3 "$root/tests/fuzz/seeds.py" actions "$corpus/avm1" "$seeds"
       ;;
   esac
   # Earlier findings start every campaign, so a fix is checked first.

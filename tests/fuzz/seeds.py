@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the action blocks (DoAction, DoInitAction, also inside sprites) of the movies under
-the given folder as inputs of the avm1 fuzz target: one byte choosing the SWF version, then the
-actions. Usage: action_seeds.py MOVIE_FOLDER OUT_FOLDER"""
+"""Seeds for the fuzz targets from the movies under a folder, in one process.
+  seeds.py movies FOLDER OUT   every movie up to 64 KiB, named by a hash of its path
+  seeds.py actions FOLDER OUT  the action blocks (DoAction, DoInitAction, also inside sprites)
+                               as inputs of the avm1 target: one byte choosing the SWF version,
+                               then the actions"""
 import hashlib
 import os
+import shutil
 import struct
 import sys
 import zlib
@@ -53,13 +56,21 @@ def movie_blocks(raw):
 
 
 def main():
-    src, out = sys.argv[1], sys.argv[2]
+    mode, src, out = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(out, exist_ok=True)
     for folder, _, files in os.walk(src):
         for name in files:
             if not name.endswith(".swf"):
                 continue
-            with open(os.path.join(folder, name), "rb") as f:
+            path = os.path.join(folder, name)
+            if mode == "movies":
+                if os.path.getsize(path) > 65536:
+                    continue
+                target = os.path.join(out, hashlib.md5(path.encode()).hexdigest()[:16] + ".swf")
+                if not os.path.exists(target):
+                    shutil.copyfile(path, target)
+                continue
+            with open(path, "rb") as f:
                 raw = f.read(1 << 20)
             for seed in movie_blocks(raw):
                 if 1 < len(seed) <= 65536:
