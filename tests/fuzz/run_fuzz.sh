@@ -23,10 +23,14 @@ for target in "${targets[@]}"; do
   # Whole movies seed the targets that take whole movies.
   case "$name" in
     fuzz_format|fuzz_player|fuzz_render)
-      [ -d "$corpus" ] && python3 "$root/tests/fuzz/seeds.py" movies "$corpus" "$seeds"
+      if [ -d "$corpus" ]; then
+        python3 "$root/tests/fuzz/seeds.py" movies "$corpus" "$seeds" || echo "no seeds from $corpus" >&2
+      fi
       ;;
     fuzz_avm1)
-      [ -d "$corpus/avm1" ] && python3 "$root/tests/fuzz/seeds.py" actions "$corpus/avm1" "$seeds"
+      if [ -d "$corpus/avm1" ]; then
+        python3 "$root/tests/fuzz/seeds.py" actions "$corpus/avm1" "$seeds" || echo "no seeds from $corpus" >&2
+      fi
       ;;
   esac
   # Earlier findings start every campaign, so a fix is checked first.
