@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace yx::online;
 
@@ -52,13 +54,41 @@ bool keyOf(const QByteArray& line, QByteArray* key, QByteArray* value) {
 
 enum class Load { Missing, Read, Unreadable };
 
+// The settings are only ever a regular file of our own: a symbolic link (dangling or not) is
+// not followed, it counts as no file and the next write replaces the link itself.
+bool isLink(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 Load readFile(const QString& path, QByteArray* bytes) {
+    if (isLink(path)) return Load::Missing;
     QFileInfo info(path);
     if (!info.exists()) return Load::Missing;
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) return Load::Unreadable;
     *bytes = file.readAll();
     return file.error() == QFileDevice::NoError ? Load::Read : Load::Unreadable;
+}
+
+// Writes `lines` to a new file beside `path` and renames it over `path`. rename() replaces
+// whatever the name is (a link included) in one step, and the temporary file is created
+// exclusively, so nothing outside the folder is written and a failed write leaves the old
+// file as it was. (QSaveFile would write through a link to its target.)
+bool replaceFile(const QString& path, const QList<QByteArray>& lines) {
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open()) return false;
+    bool ok = true;
+    for (const QByteArray& line : lines)
+        ok = ok && file.write(line) == line.size() && file.write("\n", 1) == 1;
+    ok = ok && file.flush() && ::fsync(file.handle()) == 0;
+    ok = ok && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ok = ok && ::rename(QFile::encodeName(file.fileName()).constData(),
+                        QFile::encodeName(path).constData()) == 0;
+    // Renamed away, the temporary name is gone; otherwise it is removed with the object.
+    if (ok) file.setAutoRemove(false);
+    return ok;
 }
 
 } // namespace
@@ -118,13 +148,7 @@ bool TIniFileCtrl::WriteString(const QString& section, const QString& key, const
         }
     }
 
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    for (const QByteArray& line : lines) {
-        file.write(line);
-        file.write("\n");
-    }
-    return file.commit();
+    return replaceFile(fileName_, lines);
 }
 
 bool TIniFileCtrl::WriteUpdateDate(const QDateTime& when) {
@@ -133,7 +157,8 @@ bool TIniFileCtrl::WriteUpdateDate(const QDateTime& when) {
 }
 
 QDateTime TIniFileCtrl::ReadUpdateDate() {
-    if (!QFileInfo::exists(fileName_)) WriteUpdateDate(QDateTime::currentDateTime());
+    if (isLink(fileName_) || !QFileInfo::exists(fileName_))
+        WriteUpdateDate(QDateTime::currentDateTime());
     const QString text =
         ReadString(QLatin1String(kSection), QLatin1String(kKey), QLatin1String(kDefaultDate));
     const QDateTime stored = ParseStoredDate(text);

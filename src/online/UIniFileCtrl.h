@@ -9,7 +9,8 @@
 //
 // The file is edited line by line as bytes: lines this class does not own (other sections,
 // comments, even garbage) are written back unchanged, and the new file replaces the old one
-// in a single rename, so a failed or interrupted write leaves the old file intact.
+// in a single rename, so a failed or interrupted write leaves the old file intact. The file is
+// always a regular file in its folder: a symbolic link in its place is replaced, never followed.
 class TIniFileCtrl {
 public:
     explicit TIniFileCtrl(QString fileName);

@@ -95,7 +95,12 @@ bool elfHeaderMatches(const QString& path) {
 QString yx::online::CheckLibraryFile(const QString& path) {
     // A server may answer with an error page and status 200; such a file must not replace a
     // working library. The header test is cheap; the trial load catches the rest (wrong
-    // machine, truncated file, unresolved symbols).
-    if (!elfHeaderMatches(path) || !CompanionLibrary::Load(path)) return kBadLibraryMessage;
+    // machine, truncated file, unresolved symbols). A library that loads but lacks an export
+    // would take the games menu or the start-up hook away, so it is refused as well.
+    if (!elfHeaderMatches(path)) return kBadLibraryMessage;
+    const auto library = CompanionLibrary::Load(path);
+    if (!library) return kBadLibraryMessage;
+    for (const char* name : kLibraryExports)
+        if (!library->Export(name)) return kBadLibraryMessage;
     return {};
 }

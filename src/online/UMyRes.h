@@ -13,6 +13,8 @@
 namespace yx::online {
 
 inline constexpr const char* kLibraryFileName = "VOze.dll";
+// Every export the program calls; a downloaded library must have all of them.
+inline constexpr const char* kLibraryExports[] = {"GetGameList", "GetVersion", "DealDfWebAddrInfo"};
 
 // One loaded library for one use; released when destroyed.
 class CompanionLibrary {
@@ -46,7 +48,8 @@ std::optional<QString> ReadLibraryText(const char* name);
 QString ReadLibraryVersionText();
 
 // Content check for a downloaded library: accepts only a shared object that this process can
-// load. Returns the reason to reject, or an empty text.
+// load and that has every export in kLibraryExports. Returns the reason to reject, or an empty
+// text.
 QString CheckLibraryFile(const QString& path);
 
 } // namespace yx::online

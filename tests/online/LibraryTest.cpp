@@ -83,7 +83,12 @@ TEST_F(LibraryTest, ContentCheckAcceptsOnlyLoadableLibraries) {
         return CheckLibraryFile(candidate);
     };
     EXPECT_EQ(check(ReadAll(YX_TEST_COMPANION)), QString());
-    EXPECT_EQ(check(ReadAll(YX_TEST_COMPANION_BARE)), QString());
+    // Loads, but the games menu and the start-up hook would be gone.
+    EXPECT_EQ(check(ReadAll(YX_TEST_COMPANION_BARE)), kBadLibraryMessage);
+    for (const char* lacking : {YX_TEST_COMPANION_WITHOUT_GetGameList,
+                                YX_TEST_COMPANION_WITHOUT_GetVersion,
+                                YX_TEST_COMPANION_WITHOUT_DealDfWebAddrInfo})
+        EXPECT_EQ(check(ReadAll(lacking)), kBadLibraryMessage) << lacking;
     EXPECT_EQ(check("<html><body>Server busy</body></html>"), kBadLibraryMessage);
     EXPECT_EQ(check(ReadAll(YX_TEST_COMPANION).left(300)), kBadLibraryMessage);
     EXPECT_EQ(check(ReadAll(QCoreApplication::applicationFilePath())), kBadLibraryMessage);

@@ -5,9 +5,11 @@
 #include "online/UMyRes.h"
 #include "online/UThread.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -86,6 +88,55 @@ TEST_F(OnlineTest, SettingsFileThatCannotBeReadIsLeftAlone) {
     EXPECT_FALSE(ini.WriteUpdateDate(QDateTime::currentDateTime()));
     EXPECT_TRUE(QFileInfo(ProgramFile("FLINFO.INI")).isDir());
 }
+
+// ---- the settings file is never written through a link -------------------------------------
+
+struct LinkCase {
+    const char* name;
+    bool targetExists;   // the link points at a file (else it dangles)
+    bool readFirst;      // ReadUpdateDate (the first-run write) rather than WriteUpdateDate
+};
+
+class SettingsLinkTest : public OnlineTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(SettingsLinkTest, LinkIsReplacedByARegularFile) {
+    const LinkCase& c = GetParam();
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = outside.filePath("elsewhere.ini");
+    const QByteArray foreign = "[DLL]\nUPDATEDATETIME=2015-05-05\n";
+    if (c.targetExists) ASSERT_TRUE(WriteAll(target, foreign));
+    const QString settings = ProgramFile("FLINFO.INI");
+    ASSERT_TRUE(QFile::link(target, settings));
+
+    TIniFileCtrl ini = GetIniFileCtrl();
+    if (c.readFirst) {
+        // The link's target is not read either: this is a first run.
+        EXPECT_EQ(ini.ReadUpdateDate(), QDate::currentDate().startOfDay());
+    } else {
+        EXPECT_TRUE(ini.WriteUpdateDate(QDateTime(QDate(2024, 3, 4), QTime(9, 0))));
+    }
+
+    const QFileInfo written(settings);
+    EXPECT_FALSE(written.isSymLink());
+    EXPECT_TRUE(written.isFile());
+    const QString date = c.readFirst ? Today() : QStringLiteral("2024-03-04");
+    EXPECT_EQ(ReadAll(settings), "[DLL]\nUPDATEDATETIME=" + date.toUtf8() + "\n");
+    // Nothing outside the program folder was created or changed.
+    EXPECT_EQ(QFileInfo::exists(target), c.targetExists);
+    if (c.targetExists) EXPECT_EQ(ReadAll(target), foreign);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+              c.targetExists ? 1 : 0);
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(programDir.path()).entryList({"FLINFO.INI*"}, QDir::Files | QDir::Hidden),
+              QStringList{"FLINFO.INI"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SettingsLinkTest,
+    testing::Values(LinkCase{"DanglingWrite", false, false}, LinkCase{"DanglingFirstRead", false, true},
+                    LinkCase{"ToAFileWrite", true, false}, LinkCase{"ToAFileFirstRead", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- versions and days ---------------------------------------------------------------------
 
@@ -353,5 +404,57 @@ TEST_F(UpdateTest, ManualUpdateReportsADownloadThatIsNotALibrary) {
     EXPECT_EQ(messages[0].text, kBadLibraryMessage);
     EXPECT_TRUE(mainGames->actions().isEmpty());
 }
+
+// ---- a download that loads but lacks an export -------------------------------------------
+
+struct LackingCase {
+    const char* name;
+    const char* library;
+};
+
+class LackingExportTest : public UpdateTest, public testing::WithParamInterface<LackingCase> {
+protected:
+    void SetUp() override {
+        UpdateTest::SetUp();
+        Install(YX_TEST_COMPANION);
+        ServeVersion("2.0");
+        ServeLibrary(ReadAll(GetParam().library));
+    }
+    void ExpectWorkingLibraryKept() {
+        EXPECT_EQ(server.Count("GET", kLibraryPath), 1);
+        EXPECT_EQ(ReadAll(ProgramFile(kLibraryFileName)), ReadAll(YX_TEST_COMPANION));
+        EXPECT_FALSE(QFileInfo::exists(ProgramFile("VOze.dlltmp")));
+        EXPECT_TRUE(mainGames->actions().isEmpty());
+        // The kept library still serves the catalogue.
+        LoadGameMenu(&mainMenu);
+        EXPECT_EQ(mainGames->actions().size(), 1);
+    }
+};
+
+TEST_P(LackingExportTest, BackgroundCheckKeepsTheWorkingLibrary) {
+    const QDate stored = QDate::currentDate().addDays(-45);
+    StoreDate(stored);
+    RunThread();
+    ExpectWorkingLibraryKept();
+    EXPECT_TRUE(StoredIni().contains(stored.toString("yyyy-MM-dd").toUtf8()));
+    EXPECT_TRUE(listGames->actions().isEmpty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_P(LackingExportTest, ManualUpdateRefusesItWithTheMessage) {
+    UpdateLibraryNow(&mainMenu, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages[0].text, kBadLibraryMessage);
+    ExpectWorkingLibraryKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, LackingExportTest,
+    testing::Values(LackingCase{"NoExports", YX_TEST_COMPANION_BARE},
+                    LackingCase{"NoGetGameList", YX_TEST_COMPANION_WITHOUT_GetGameList},
+                    LackingCase{"NoGetVersion", YX_TEST_COMPANION_WITHOUT_GetVersion},
+                    LackingCase{"NoDealDfWebAddrInfo", YX_TEST_COMPANION_WITHOUT_DealDfWebAddrInfo}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

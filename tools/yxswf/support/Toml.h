@@ -19,6 +19,15 @@ struct TomlValue {
     std::vector<TomlValue> array;
     std::vector<std::pair<std::string, TomlValue>> table;
 
+    // Defined in Toml.cpp: implicit ones would instantiate the pair above while TomlValue is
+    // still incomplete, which clang rejects.
+    TomlValue();
+    TomlValue(const TomlValue&);
+    TomlValue(TomlValue&&) noexcept;
+    TomlValue& operator=(const TomlValue&);
+    TomlValue& operator=(TomlValue&&) noexcept;
+    ~TomlValue();
+
     const TomlValue* get(std::string_view key) const; // tables only
     TomlValue* getMutable(std::string_view key);
     bool isString() const { return type == Type::String; }
