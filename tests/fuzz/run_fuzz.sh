@@ -17,6 +17,9 @@ for target in "$bin"/fuzz_*; do
       cp -n "$f" "$seeds/$(echo "$f" | md5sum | cut -c1-16).swf"
     done
   fi
+  # A target's own seeds, when the repository keeps some (codecs-seeds/ for fuzz_codecs).
+  own="$root/tests/fuzz/${name#fuzz_}-seeds"
+  if [ -d "$own" ]; then cp -n "$own"/* "$seeds/" || true; fi
   echo "== $name: ${secs}s"
   if ! "$target" "$work" "$seeds" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
        -max_len=524288 -print_final_stats=1 -artifact_prefix="$out/$name-crashes/" \
