@@ -180,8 +180,12 @@ TEST_P(Mp4Files, BadFilesEndInAClearError) {
     EXPECT_TRUE(looksLikeMp4(file));
     const Mp4AsFlv r = mp4ToFlv(file);
     EXPECT_EQ(!r.flv.empty(), GetParam().playable) << r.error;
-    if (!GetParam().playable) EXPECT_FALSE(r.error.empty());
-    if (!r.flv.empty()) EXPECT_TRUE(format::readFlvTags(r.flv).error.empty());
+    if (!GetParam().playable) {
+        EXPECT_FALSE(r.error.empty());
+    }
+    if (!r.flv.empty()) {
+        EXPECT_TRUE(format::readFlvTags(r.flv).error.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, Mp4Files,
