@@ -58,7 +58,9 @@ TEST_P(LibraryCodec, PacketsDecodeToTheTone) {
     for (const auto& t : tags) {
         const size_t before = pcm.size();
         ASSERT_EQ(d.feed(std::span(t).subspan(1), pcm), "");
-        if (GetParam().framesPerTag) ASSERT_EQ(pcm.size() - before, GetParam().framesPerTag);
+        if (GetParam().framesPerTag) {
+            ASSERT_EQ(pcm.size() - before, GetParam().framesPerTag);
+        }
     }
     EXPECT_EQ(d.channels(), 1);
     EXPECT_EQ(d.rate(), Rate2::hz(GetParam().rate));
@@ -73,7 +75,8 @@ TEST_P(LibraryCodec, DamagedPacketsGiveErrorsAndDecodingGoesOn) {
     std::vector<int16_t> pcm;
     std::vector<uint8_t> garbage(300);
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 131 + 7);
-    const std::vector<std::vector<uint8_t>> bad = {{0x01}, garbage, {tags[0].begin() + 1, tags[0].begin() + 9}};
+    const std::vector<uint8_t> cut(tags[0].begin() + 1, tags[0].begin() + 9);
+    const std::vector<std::vector<uint8_t>> bad = {std::vector<uint8_t>(1, 0x01), garbage, cut};
     for (const auto& b : bad) (void)d.feed(b, pcm);
     EXPECT_LE(pcm.size(), size_t(GetParam().rate) * 2) << "no more than a few frames come of it";
     pcm.clear();

@@ -42,6 +42,9 @@ public:
     // The size the stream is shown at (DefineVideoStream's), for codecs whose coded pictures
     // are whole macroblocks: the padding beyond it is cut off.
     virtual void setStreamSize(int width, int height) {}
+    // No more frames follow: pictures held back for reordering come out. Decoding may start
+    // again afterwards from a keyframe.
+    virtual format::Status finish() { return {}; }
     // Counts decoded frames, so a drawing layer knows when the picture changed.
     uint64_t serial() const { return serial_; }
 

@@ -133,12 +133,25 @@ format::Status LibraryVideoDecoder::decode(std::span<const uint8_t> data) {
     if (int r = avcodec_send_packet(s.ctx, s.packet); r < 0 && r != AVERROR(EAGAIN))
         return fail(name + " frame: " + avError(r));
 
-    bool got = false;
+    return receivePictures();
+}
+
+format::Status LibraryVideoDecoder::finish() {
+    State& s = *state_;
+    if (!s.ctx) return {};
+    avcodec_send_packet(s.ctx, nullptr);
+    format::Status status = receivePictures();
+    avcodec_flush_buffers(s.ctx);
+    return status;
+}
+
+format::Status LibraryVideoDecoder::receivePictures() {
+    State& s = *state_;
+    const std::string name = codecName(s.codec);
     for (;;) {
         const int r = avcodec_receive_frame(s.ctx, s.frame);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
         if (r < 0) return fail(name + " frame: " + avError(r));
-        got = true;
         const AVFrame& f = *s.frame;
         if (f.width <= 0 || f.height <= 0 || int64_t(f.width) * f.height > kMaxPixels) {
             av_frame_unref(s.frame);
@@ -192,7 +205,6 @@ format::Status LibraryVideoDecoder::decode(std::span<const uint8_t> data) {
         ++serial_;
         av_frame_unref(s.frame);
     }
-    (void)got;
     return {};
 }
 

@@ -16,8 +16,11 @@ public:
 
     format::Status decode(std::span<const uint8_t> frame) override;
     void setStreamSize(int width, int height) override;
+    format::Status finish() override;
 
 private:
+    format::Status receivePictures();
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -41,6 +41,7 @@ public:
     std::unique_ptr<video::Decoder> decoder;
     int codec = -1;
     std::vector<uint8_t> file;
+    size_t fileBytes = 0; // as loaded
     std::vector<VideoTag> video;
     std::vector<format::FlvTag> audio;
     size_t next = 0, nextAudio = 0;
@@ -50,7 +51,8 @@ public:
     uint64_t key = nextMediaKey(); // names the stream's sound to the output
     int timerId = 0; // the pending tick (0: none), so a stream never runs two chains
     bool loggedMissing = false;
-    bool loggedDecodeError = false; // a bad frame is said once; the last good picture stays
+    bool loggedDecodeError = false;
+    bool drained = false; // the decoder has given out its last pictures // a bad frame is said once; the last good picture stays
     int deblocking = 0;
 
     double clock(double now) const { return (pausedAt >= 0 ? pausedAt : now) - startMs; }
@@ -170,6 +172,13 @@ Value mediaTick(NativeCall& c) {
         }
         if (s->decoder->serial() != before) shown = true;
     }
+    // Pictures a decoder holds back for reordering come out once the last frame is in.
+    if (s->decoder && s->next == s->video.size() && !s->drained) {
+        s->drained = true;
+        const uint64_t before = s->decoder->serial();
+        (void)s->decoder->finish();
+        if (s->decoder->serial() != before) shown = true;
+    }
     if (shown) {
         s->shared->picture = s->decoder->picture();
         ++s->shared->serial;
@@ -211,13 +220,16 @@ std::shared_ptr<video::SharedPicture> mediaStreamPicture(Object* ns) {
     return streamOf(ns).shared;
 }
 
-void startMediaStream(Vm& vm, Object* ns, const std::vector<uint8_t>& flv, double generation) {
+void startMediaStream(Vm& vm, Object* ns, const std::vector<uint8_t>& flv, double generation,
+                      size_t fileBytes) {
     if (ns->native && !ns->nativeAs<MediaStream>()) return;
     MediaStream& s = streamOf(ns);
     vm.host().mediaStop(s.key);
     s.file = flv;
+    s.fileBytes = fileBytes;
     demux(vm, s);
     s.next = s.nextAudio = 0;
+    s.drained = false;
     s.decoder.reset();
     s.codec = -1;
     s.loggedDecodeError = false;
@@ -240,6 +252,7 @@ void seekMediaStream(Vm& vm, Object* ns, double seconds) {
     for (size_t i = 0; i < s->video.size() && s->video[i].ms <= ms; ++i)
         if (s->video[i].keyframe && !s->video[i].config) key = i;
     s->next = key;
+    s->drained = false;
     s->startMs = (s->pausedAt >= 0 ? s->pausedAt : now) - ms;
     if (s->pausedAt < 0) restartAudio(vm, *s, now);
     else vm.host().mediaStop(s->key);
@@ -288,7 +301,7 @@ double mediaStreamTime(Vm& vm, Object* ns) {
 
 double mediaStreamBytes(Object* ns) {
     auto* s = ns ? ns->nativeAs<MediaStream>() : nullptr;
-    return s ? double(s->file.size()) : 0;
+    return s ? double(s->fileBytes) : 0;
 }
 
 } // namespace yx::avm1

@@ -124,6 +124,7 @@ Value nsStarted(NativeCall& c) {
         return Value();
     }
     // MP4 and F4V files play through the same path as FLV, re-wrapped as its tags.
+    const size_t fileBytes = bytes.size();
     if (video::looksLikeMp4(bytes)) {
         video::Mp4AsFlv converted = video::mp4ToFlv(bytes);
         if (!converted.error.empty()) vm.host().logMessage("NetStream: " + converted.error);
@@ -134,7 +135,7 @@ Value nsStarted(NativeCall& c) {
         bytes = std::move(converted.flv);
     }
     status(vm, ns, "status", "NetStream.Play.Start");
-    startMediaStream(vm, ns, bytes, vm.toNumber(c.args[2]));
+    startMediaStream(vm, ns, bytes, vm.toNumber(c.args[2]), fileBytes);
     status(vm, ns, "status", "NetStream.Buffer.Full");
     double seconds = 0;
     Value meta = readFlv(vm, bytes, seconds);
