@@ -30,7 +30,7 @@ std::vector<std::span<const uint8_t>> packets(std::span<const uint8_t> in) {
     return out;
 }
 
-void video(int codec, video::Layout layout, std::span<const uint8_t> in) {
+void decodeVideo(int codec, video::Layout layout, std::span<const uint8_t> in) {
     auto d = video::makeDecoder(codec, layout);
     if (!d) return;
     d->setStreamSize(in.size() > 2 ? in[0] * 4 : 0, in.size() > 2 ? in[1] * 4 : 0);
@@ -114,13 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> in(data + 1, size - 1);
     using Kind = audio::LibraryAudioDecoder::Kind;
     switch (data[0] % 14) {
-    case 0: video(2, video::Layout::Swf, in); break;
-    case 1: video(3, video::Layout::Swf, in); break;
-    case 2: video(4, video::Layout::Swf, in); break;
-    case 3: video(5, video::Layout::Swf, in); break;
-    case 4: video(4, video::Layout::Flv, in); break;
-    case 5: video(5, video::Layout::Flv, in); break;
-    case 6: video(7, video::Layout::Flv, in); break;
+    case 0: decodeVideo(2, video::Layout::Swf, in); break;
+    case 1: decodeVideo(3, video::Layout::Swf, in); break;
+    case 2: decodeVideo(4, video::Layout::Swf, in); break;
+    case 3: decodeVideo(5, video::Layout::Swf, in); break;
+    case 4: decodeVideo(4, video::Layout::Flv, in); break;
+    case 5: decodeVideo(5, video::Layout::Flv, in); break;
+    case 6: decodeVideo(7, video::Layout::Flv, in); break;
     case 7: libraryAudio(Kind::Nellymoser, in); break;
     case 8: libraryAudio(Kind::Speex, in); break;
     case 9: libraryAudio(Kind::Aac, in); break;
