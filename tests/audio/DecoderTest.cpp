@@ -215,33 +215,35 @@ TEST_P(MalformedSound, DecodesWhatItCanWithoutCrashing) {
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedSound, ::testing::ValuesIn(badCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct SilentCase {
+struct LibraryCase {
     const char* name;
     uint8_t format, rateCode;
     uint32_t sampleCount;
     size_t dataBytes, frames;
+    bool expectError;
 };
 
-class UndecodedFormat : public ::testing::TestWithParam<SilentCase> {};
+class LibraryFormat : public ::testing::TestWithParam<LibraryCase> {};
 
-// Nellymoser and Speex have no decoder here: they play as silence of their own length.
-TEST_P(UndecodedFormat, IsSilenceOfItsLength) {
-    const SilentCase c = GetParam();
+// Nellymoser and Speex decode through the codec library: a sound is as long as its sample
+// count, or as the whole codec frames its data holds when those are fewer. Speex data that is
+// no Speex is reported, not played.
+TEST_P(LibraryFormat, LengthIsTheSampleCountOrWhatTheDataHolds) {
+    const LibraryCase c = GetParam();
     const auto d = decodeDefineSound(defineSound(c.format, c.rateCode, true, false, c.sampleCount,
                                                  std::vector<uint8_t>(c.dataBytes, 0x5A)));
-    EXPECT_TRUE(d.error.empty()) << d.error;
+    EXPECT_EQ(!d.error.empty(), c.expectError) << d.error;
     EXPECT_EQ(d.clip->frames(), c.frames);
-    for (int16_t v : d.clip->samples)
-        ASSERT_EQ(v, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, UndecodedFormat,
-                         ::testing::Values(SilentCase{"nellymoser22k", 6, 2, 2560, 640, 5120},
-                                           SilentCase{"nellymoser16k", 4, 3, 1600, 400, 4410},
-                                           SilentCase{"nellymoser8k", 5, 0, 800, 200, 4410},
-                                           SilentCase{"speexIgnoresRate", 11, 1, 3200, 100, 8820},
-                                           SilentCase{"hugeCountBoundByData", 6, 3, 0xFFFFFFFFu, 10,
-                                                      640}),
+// (64-byte Nellymoser frames of 256 samples; the 16 and 8 kHz formats ignore the rate code.)
+INSTANTIATE_TEST_SUITE_P(Formats, LibraryFormat,
+                         ::testing::Values(LibraryCase{"nellymoser22k", 6, 2, 2560, 640, 5120, false},
+                                           LibraryCase{"nellymoser22kCountShorter", 6, 2, 1000, 640, 2000, false},
+                                           LibraryCase{"nellymoser16kPartFrameLeft", 4, 3, 1600, 400, 4234, false},
+                                           LibraryCase{"nellymoser8k", 5, 0, 768, 200, 4234, false},
+                                           LibraryCase{"speexGarbage", 11, 1, 3200, 100, 0, true},
+                                           LibraryCase{"hugeCountBoundByData", 6, 3, 0xFFFFFFFFu, 10, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MalformedSound, RandomBytesInEveryFormatNeverCrash) {

@@ -117,8 +117,8 @@ TEST_F(MediaStreamTest, DamagedAndUnsupportedTagsAreToldAndPlaybackGoesOn) {
     feed(0, pcmTag(marker(0)));
     feed(10, tag(0x16, {0x00}));               // ADPCM that ends in its packet header
     feed(20, {});                              // no header byte at all
-    feed(30, tag(0xA2, {0xAF, 0x01, 0x21}));   // AAC: no decoder
-    feed(40, tag(0xA2, {0xAF, 0x01, 0x21}));   // ... said once
+    feed(30, tag(0x72, {0xAF, 0x01, 0x21}));   // G.711: no decoder
+    feed(40, tag(0x72, {0xAF, 0x01, 0x21}));   // ... said once
     feed(50, pcmTag(marker(5)));
     feed(60, tag(0x36, {0x00, 0x80, 0x00}));  // 16-bit PCM with half a sample
     feed(70, pcmTag(marker(7)));
@@ -130,7 +130,7 @@ TEST_F(MediaStreamTest, DamagedAndUnsupportedTagsAreToldAndPlaybackGoesOn) {
     ASSERT_EQ(log.size(), 4u);
     EXPECT_NE(log[0].find("ADPCM"), std::string::npos) << log[0];
     EXPECT_NE(log[1].find("empty"), std::string::npos) << log[1];
-    EXPECT_NE(log[2].find("AAC"), std::string::npos) << log[2];
+    EXPECT_NE(log[2].find("G.711"), std::string::npos) << log[2];
     EXPECT_NE(log[3].find("at 60 ms"), std::string::npos) << log[3];
 }
 

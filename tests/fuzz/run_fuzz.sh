@@ -37,6 +37,9 @@ for target in "${targets[@]}"; do
   short="${name#fuzz_}"
   regressions="$root/tests/fuzz/regressions/$short"
   [ -d "$regressions" ] && find "$regressions" -type f ! -name '.*' -exec cp -n {} "$seeds/" \;
+  # A target's own seeds, when the repository keeps some (codecs-seeds/ for fuzz_codecs).
+  own="$root/tests/fuzz/${name#fuzz_}-seeds"
+  if [ -d "$own" ]; then cp -n "$own"/* "$seeds/" || true; fi
   echo "== $name: ${secs}s"
   if ! "$target" "$work" "$seeds" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
        -max_len=65536 -print_final_stats=1 -artifact_prefix="$out/$name-crashes/" \

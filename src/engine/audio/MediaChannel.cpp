@@ -17,6 +17,7 @@ uint64_t framesAt(double ms) {
 
 bool isMp3(uint8_t format) { return format == 2 || format == 14; }
 bool isPcm(uint8_t format) { return format == 0 || format == 3; }
+bool isLibrary(uint8_t format) { return (format >= 4 && format <= 6) || format == 10 || format == 11; }
 
 const char* codecName(uint8_t format) {
     switch (format) {
@@ -35,6 +36,7 @@ void MediaChannel::start(double streamMs) {
     placed_ = false;
     format_.reset();
     mp3_.reset();
+    codec_.reset();
     resampler_.reset();
     queue_.clear();
     queueHead_ = 0;
@@ -60,6 +62,7 @@ std::string MediaChannel::decode(const format::FlvAudioHeader& h, std::span<cons
         resampler_->process(pcm, out);
         return error;
     }
+    if (isLibrary(h.format)) return decodeLibrary(h, d, out);
     DecodeResult r = h.format == 1 ? decodeAdpcm(d, h.stereo) : decodePcm(d, h.is16Bit, h.stereo);
     if (!r.error.empty()) return r.error;
     const Rate2 rate = Rate2::swfCode(h.rate);
@@ -70,11 +73,45 @@ std::string MediaChannel::decode(const format::FlvAudioHeader& h, std::span<cons
     return {};
 }
 
+std::string MediaChannel::decodeLibrary(const format::FlvAudioHeader& h, std::span<const uint8_t> d,
+                                        std::vector<int16_t>& out) {
+    using Kind = LibraryAudioDecoder::Kind;
+    Rate2 rate;
+    if (h.format == 10) {
+        // AAC: a packet type first; type 0 carries the configuration the decoder starts from.
+        if (d.empty()) return "AAC tag without its packet type";
+        if (d[0] == 0) {
+            codec_ = std::make_unique<LibraryAudioDecoder>(Kind::Aac, 44100, 2, d.subspan(1));
+            resampler_.reset();
+            return codec_->openError();
+        }
+        if (!codec_) return "AAC sound before its configuration";
+        d = d.subspan(1);
+    } else if (!codec_) {
+        // Speex is 16 kHz, Nellymoser the rate of its format or of the tag.
+        const Kind kind = h.format == 11 ? Kind::Speex : Kind::Nellymoser;
+        const Rate2 r = h.format == 11 ? Rate2::hz(16000)
+                        : h.format == 4 ? Rate2::hz(16000)
+                        : h.format == 5 ? Rate2::hz(8000)
+                                        : Rate2::swfCode(h.rate);
+        codec_ = std::make_unique<LibraryAudioDecoder>(kind, r.value / 2, 1);
+    }
+    std::vector<int16_t> pcm;
+    std::string error = codec_->feed(d, pcm);
+    if (pcm.empty()) return error;
+    // The codec says its own rate, except the 5.5 kHz of the tag's rate code, kept exact.
+    rate = h.format == 6 && h.rate == 0 ? Rate2::swfCode(0) : codec_->rate();
+    if (!resampler_ || resampler_->source() != rate || resampler_->channels() != codec_->channels())
+        resampler_.emplace(rate, codec_->channels());
+    resampler_->process(pcm, out);
+    return error;
+}
+
 std::string MediaChannel::packet(double ms, std::span<const uint8_t> tag) {
     if (!playing_) return {};
     if (tag.empty()) return "empty audio tag";
     const format::FlvAudioHeader h = format::readFlvAudioHeader(tag[0]);
-    if (!isMp3(h.format) && !isPcm(h.format) && h.format != 1) {
+    if (!isMp3(h.format) && !isPcm(h.format) && h.format != 1 && !isLibrary(h.format)) {
         if (toldUnsupported_) return {};
         toldUnsupported_ = true;
         return std::string("no decoder for ") + codecName(h.format) + " sound (format " +
@@ -82,6 +119,7 @@ std::string MediaChannel::packet(double ms, std::span<const uint8_t> tag) {
     }
     if (format_ && *format_ != h) { // the codec or its layout changed: start its decoding afresh
         mp3_.reset();
+        codec_.reset();
         resampler_.reset();
     }
     format_ = h;

@@ -6,6 +6,7 @@
 // of the clock; what arrives after its time has been played loses its past part.
 
 #include "engine/audio/Decoders.h"
+#include "engine/audio/LibraryAudio.h"
 #include "engine/audio/Resampler.h"
 #include "engine/format/Flv.h"
 
@@ -39,6 +40,8 @@ public:
 private:
     std::string decode(const format::FlvAudioHeader& h, std::span<const uint8_t> data,
                        std::vector<int16_t>& out);
+    std::string decodeLibrary(const format::FlvAudioHeader& h, std::span<const uint8_t> data,
+                              std::vector<int16_t>& out);
     void append(const std::vector<int16_t>& stereo, uint64_t at);
 
     double originMs_ = 0;
@@ -46,6 +49,7 @@ private:
     bool placed_ = false; // the first tag after the start has been placed by its time
     std::optional<format::FlvAudioHeader> format_;
     std::unique_ptr<Mp3Decoder> mp3_;
+    std::unique_ptr<LibraryAudioDecoder> codec_; // Nellymoser, Speex, AAC
     std::optional<Resampler> resampler_;
     std::vector<int16_t> queue_; // stereo, from queueHead_ (frames) on
     size_t queueHead_ = 0;

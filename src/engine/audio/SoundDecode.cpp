@@ -31,6 +31,42 @@ DecodedSound finish(PcmBlock pcm, std::string error) {
     return r;
 }
 
+bool isLibraryCodec(uint8_t f) {
+    switch (SoundFormat(f)) {
+    case SoundFormat::Nellymoser16k:
+    case SoundFormat::Nellymoser8k:
+    case SoundFormat::Nellymoser:
+    case SoundFormat::Speex:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::unique_ptr<LibraryAudioDecoder> makeLibraryDecoder(uint8_t format, uint8_t rateCode) {
+    const auto kind = SoundFormat(format) == SoundFormat::Speex ? LibraryAudioDecoder::Kind::Speex
+                                                                : LibraryAudioDecoder::Kind::Nellymoser;
+    return std::make_unique<LibraryAudioDecoder>(kind, libraryCodecRate(format, rateCode).value / 2, 1);
+}
+
+// Nellymoser frames are 64 bytes; a sound is decoded a run of them at a time so that no one
+// call makes more than a few seconds of samples.
+constexpr size_t kNellymoserRun = 64 * 64;
+
+// Decodes a whole Nellymoser or Speex sound; the samples stay at the codec's rate.
+std::string decodeLibrarySound(uint8_t format, uint8_t rateCode, std::span<const uint8_t> data,
+                               std::vector<int16_t>& out) {
+    auto dec = makeLibraryDecoder(format, rateCode);
+    if (!dec->openError().empty()) return dec->openError();
+    if (SoundFormat(format) == SoundFormat::Speex) return dec->feed(data, out);
+    std::string error;
+    for (size_t at = 0; at < data.size(); at += kNellymoserRun) {
+        std::string e = dec->feed(data.subspan(at, std::min(kNellymoserRun, data.size() - at)), out);
+        if (!e.empty() && error.empty()) error = std::move(e);
+    }
+    return error;
+}
+
 } // namespace
 
 bool canDecode(uint8_t f) {
@@ -41,7 +77,16 @@ bool canDecode(uint8_t f) {
     case SoundFormat::Mp3:
         return true;
     default:
-        return false;
+        return isLibraryCodec(f);
+    }
+}
+
+Rate2 libraryCodecRate(uint8_t f, uint8_t rateCode) {
+    switch (SoundFormat(f)) {
+    case SoundFormat::Nellymoser16k:
+    case SoundFormat::Speex: return Rate2::hz(16000);
+    case SoundFormat::Nellymoser8k: return Rate2::hz(8000);
+    default: return Rate2::swfCode(rateCode);
     }
 }
 
@@ -75,24 +120,14 @@ DecodedSound decodeDefineSound(const format::DefineSound& s) {
         return finish(std::move(pcm), std::move(error));
     }
     default: {
-        // Nellymoser and Speex are known but not decoded here: silence of the sound's length,
-        // so durations and completion still come out right. The length is bounded by what
-        // the data could hold (no codec packs more than 64 samples in a byte).
-        int hz = Rate2::swfCode(s.rate).value / 2;
-        if (SoundFormat(s.format) == SoundFormat::Nellymoser16k ||
-            SoundFormat(s.format) == SoundFormat::Speex)
-            hz = 16000;
-        else if (SoundFormat(s.format) == SoundFormat::Nellymoser8k)
-            hz = 8000;
-        const bool known = SoundFormat(s.format) == SoundFormat::Nellymoser ||
-                           SoundFormat(s.format) == SoundFormat::Nellymoser16k ||
-                           SoundFormat(s.format) == SoundFormat::Nellymoser8k ||
-                           SoundFormat(s.format) == SoundFormat::Speex;
-        if (!known) return {emptyClip(), "unknown sound format " + std::to_string(s.format)};
-        const uint64_t frames = std::min<uint64_t>(s.sampleCount, uint64_t(s.data.size()) * 64);
-        auto clip = std::make_shared<Clip>();
-        clip->samples.assign(size_t(frames * uint64_t(kOutputRate) / uint64_t(hz)) * 2, 0);
-        return {std::move(clip), {}};
+        if (!isLibraryCodec(s.format)) return {emptyClip(), "unknown sound format " + std::to_string(s.format)};
+        // Mono codecs: the record's stereo flag does not change what the frames hold.
+        pcm.channels = 1;
+        pcm.rate = libraryCodecRate(s.format, s.rate);
+        std::string error = decodeLibrarySound(s.format, s.rate, s.data, pcm.samples);
+        // SampleCount is in the codec's own rate here.
+        trim(pcm.samples, 1, 0, s.sampleCount);
+        return finish(std::move(pcm), std::move(error));
     }
     }
 }
@@ -112,6 +147,7 @@ StreamDecoder::StreamDecoder(const format::SoundStreamHead& head) : head_(head) 
 
 void StreamDecoder::restart(bool atFirstBlock) {
     mp3_.reset();
+    codec_.reset();
     resampler_.reset();
     pendingSkip_ = 0;
     skipArmed_ = true;
@@ -169,6 +205,19 @@ std::string StreamDecoder::decode(const format::SoundStreamBlock& block,
     if (!canDecode(head_.format)) {
         appendSilence(head_.samplesPerBlock, headRate, out);
         return {};
+    }
+    if (isLibraryCodec(head_.format)) {
+        const Rate2 rate = libraryCodecRate(head_.format, head_.rate);
+        if (!codec_) codec_ = makeLibraryDecoder(head_.format, head_.rate);
+        std::vector<int16_t> pcm;
+        std::string error = codec_->feed(d, pcm);
+        if (pcm.empty()) {
+            appendSilence(head_.samplesPerBlock, rate, out);
+            return error;
+        }
+        if (!resampler_ || resampler_->channels() != codec_->channels()) resampler_.emplace(rate, codec_->channels());
+        resampler_->process(pcm, out);
+        return error;
     }
     DecodeResult r = SoundFormat(head_.format) == SoundFormat::Adpcm
                          ? decodeAdpcm(d, head_.stereo)

@@ -2,6 +2,7 @@
 // From SWF sound records to output-rate stereo: whole event sounds and stream blocks.
 
 #include "engine/audio/Decoders.h"
+#include "engine/audio/LibraryAudio.h"
 #include "engine/audio/Resampler.h"
 #include "engine/format/SoundRecords.h"
 
@@ -13,9 +14,13 @@
 
 namespace yx::audio {
 
-// True for formats this build can decode (PCM, ADPCM, MP3). Nellymoser and Speex are
-// recognised but have no decoder here: they play as silence of their proper length.
+// True for formats this build can decode: PCM, ADPCM and MP3 by the engine's own decoders,
+// Nellymoser and Speex through the codec library.
 bool canDecode(uint8_t swfFormat);
+
+// The rate a Nellymoser or Speex sound decodes at: Speex and the two fixed-rate Nellymoser
+// formats ignore the record's rate code.
+Rate2 libraryCodecRate(uint8_t swfFormat, uint8_t rateCode);
 
 struct DecodedSound {
     std::shared_ptr<const Clip> clip; // never null; empty when nothing decoded
@@ -47,6 +52,7 @@ private:
 
     format::SoundStreamHead head_;
     std::unique_ptr<Mp3Decoder> mp3_;
+    std::unique_ptr<LibraryAudioDecoder> codec_; // Nellymoser, Speex
     std::optional<Resampler> resampler_;
     int64_t pendingSkip_ = 0; // source frames still to drop after a restart
     bool skipArmed_ = false;  // the next block's SeekSamples sets pendingSkip_

@@ -113,6 +113,7 @@ void VideoObject::decodeTo(int frame) const {
         decoder_ = video::makeDecoder(d->stream.codec);
         if (decoder_) {
             decoder_->setDeblocking(deblocking());
+            decoder_->setStreamSize(d->stream.width, d->stream.height);
         } else if (!unsupportedLogged_) {
             runtime().log("video " + std::to_string(d->stream.id) + ": codec " +
                           std::to_string(d->stream.codec) + " is not supported; nothing is shown");
@@ -133,8 +134,12 @@ void VideoObject::decodeTo(int frame) const {
     }
     for (auto it = d->frames.lower_bound(uint16_t(from)); it != d->frames.end() && it->first <= frame; ++it) {
         auto status = decoder_->decode(it->second);
-        if (!status) runtime().log("video " + std::to_string(d->stream.id) + " frame " +
-                                   std::to_string(it->first) + ": " + status.error().message);
+        if (!status && !decodeErrorLogged_) {
+            decodeErrorLogged_ = true;
+            runtime().log("video " + std::to_string(d->stream.id) + " frame " + std::to_string(it->first) +
+                          ": " + status.error().message +
+                          " (the last good picture stays; further bad frames are not reported)");
+        }
     }
     decodedFrame_ = frame;
 }

@@ -51,6 +51,7 @@ private:
     mutable std::unique_ptr<video::Decoder> decoder_;
     mutable int decodedFrame_ = -1;
     mutable bool unsupportedLogged_ = false;
+    mutable bool decodeErrorLogged_ = false;
     bool cleared_ = false;
     std::optional<bool> smoothing_;
     std::optional<int> deblocking_;

@@ -49,16 +49,27 @@ struct YuvTables {
 } // namespace
 
 void yuvToPicture(const YuvFrame& f, Picture& out) {
+    YuvView view;
+    view.width = f.shownWidth;
+    view.height = f.shownHeight;
+    view.y = f.y.data();
+    view.u = f.u.data();
+    view.v = f.v.data();
+    view.yStride = f.width;
+    view.uStride = view.vStride = f.chromaWidth();
+    yuvToPicture(view, out);
+}
+
+void yuvToPicture(const YuvView& f, Picture& out) {
     static const YuvTables t;
-    out.width = f.shownWidth;
-    out.height = f.shownHeight;
+    out.width = f.width;
+    out.height = f.height;
     out.argb.resize(size_t(out.width) * out.height);
     // Each chroma sample covers its 2x2 luma square as it is (no interpolation).
-    const int cw = f.chromaWidth();
     for (int yy = 0; yy < out.height; ++yy) {
-        const uint8_t* ly = f.y.data() + size_t(yy) * f.width;
-        const uint8_t* lu = f.u.data() + size_t(yy / 2) * cw;
-        const uint8_t* lv = f.v.data() + size_t(yy / 2) * cw;
+        const uint8_t* ly = f.y + size_t(yy) * f.yStride;
+        const uint8_t* lu = f.u + size_t(yy / 2) * f.uStride;
+        const uint8_t* lv = f.v + size_t(yy / 2) * f.vStride;
         uint32_t* dst = out.argb.data() + size_t(yy) * out.width;
         // One chroma sample serves two pixels of the row.
         for (int x = 0; x < out.width; x += 2) {
@@ -69,6 +80,14 @@ void yuvToPicture(const YuvFrame& f, Picture& out) {
                 const int c = t.y[ly[x + k]];
                 dst[x + k] = 0xFF000000u | t.channel(c + r) << 16 | t.channel(c + g) << 8 | t.channel(c + b);
             }
+        }
+        if (!f.a) continue;
+        const uint8_t* la = f.a + size_t(yy) * f.aStride;
+        for (int x = 0; x < out.width; ++x) {
+            const uint32_t a = la[x], p = dst[x];
+            const uint32_t r = std::min((p >> 16) & 0xFF, a), g = std::min((p >> 8) & 0xFF, a),
+                           b = std::min(p & 0xFF, a);
+            dst[x] = a << 24 | r << 16 | g << 8 | b;
         }
     }
 }

@@ -25,7 +25,9 @@ constexpr double kAudioBatchMs = 250;
 struct VideoTag {
     double ms = 0;
     int codec = 0;
-    size_t offset = 0, size = 0; // of the codec's packet inside the file
+    bool keyframe = false;
+    bool config = false;         // an H.264 configuration record, which later frames need
+    size_t offset = 0, size = 0; // of the codec's packet (after the tag's header byte)
 };
 
 uint64_t nextMediaKey() {
@@ -39,6 +41,7 @@ public:
     std::unique_ptr<video::Decoder> decoder;
     int codec = -1;
     std::vector<uint8_t> file;
+    size_t fileBytes = 0; // as loaded
     std::vector<VideoTag> video;
     std::vector<format::FlvTag> audio;
     size_t next = 0, nextAudio = 0;
@@ -48,6 +51,8 @@ public:
     uint64_t key = nextMediaKey(); // names the stream's sound to the output
     int timerId = 0; // the pending tick (0: none), so a stream never runs two chains
     bool loggedMissing = false;
+    bool loggedDecodeError = false;
+    bool drained = false; // the decoder has given out its last pictures // a bad frame is said once; the last good picture stays
     int deblocking = 0;
 
     double clock(double now) const { return (pausedAt >= 0 ? pausedAt : now) - startMs; }
@@ -76,12 +81,12 @@ void demux(Vm& vm, MediaStream& s) {
             const uint8_t first = s.file[t.offset];
             const int codec = first & 0x0F;
             const int frameType = first >> 4;
-            // Skip the one-byte header; VP6 adds a size-adjustment byte, VP6 with alpha an offset.
-            size_t skip = 1;
-            if (codec == 4) skip = 2;
-            if (codec == 5) skip = 4;
-            if (frameType != 5 && t.size > skip)
-                s.video.push_back({double(t.ms), codec, t.offset + skip, t.size - skip});
+            // Frame type 5 carries player commands, no picture. The decoders take what follows
+            // the header byte in FLV's own layout.
+            if (frameType == 5 || t.size < 2) continue;
+            VideoTag v{double(t.ms), codec, frameType == 1, false, t.offset + 1, t.size - 1};
+            v.config = codec == int(video::Codec::H264) && s.file[v.offset] == 0;
+            s.video.push_back(v);
         }
     }
 }
@@ -112,6 +117,14 @@ void restartAudio(Vm& vm, MediaStream& s, double now) {
     const double t = s.clock(now);
     vm.host().mediaStart(s.key, t);
     s.nextAudio = audioAt(s, t);
+    // AAC sound needs its configuration record, which may lie before the starting tag.
+    for (size_t i = s.nextAudio; i-- > 0;) {
+        const format::FlvTag& c = s.audio[i];
+        if (c.size >= 2 && (s.file[c.offset] >> 4) == 10 && s.file[c.offset + 1] == 0) {
+            vm.host().mediaAudio(s.key, c.ms, std::span<const uint8_t>(s.file.data() + c.offset, c.size));
+            break;
+        }
+    }
     feedAudio(vm, s, t);
 }
 
@@ -131,18 +144,40 @@ Value mediaTick(NativeCall& c) {
     while (s->next < s->video.size() && s->video[s->next].ms <= elapsed) {
         const VideoTag& t = s->video[s->next++];
         if (!s->decoder || s->codec != t.codec) {
-            s->decoder = video::makeDecoder(t.codec);
+            s->decoder = video::makeDecoder(t.codec, video::Layout::Flv);
             s->codec = t.codec;
-            if (s->decoder) s->decoder->setDeblocking(s->deblocking);
+            if (s->decoder) {
+                s->decoder->setDeblocking(s->deblocking);
+                // A seek may start a new H.264 decoder past its configuration record.
+                if (!t.config)
+                    for (size_t i = s->next - 1; i-- > 0;)
+                        if (s->video[i].config && s->video[i].codec == t.codec) {
+                            (void)s->decoder->decode(std::span<const uint8_t>(s->file.data() + s->video[i].offset,
+                                                                              s->video[i].size));
+                            break;
+                        }
+            }
         }
         if (!s->decoder) {
             if (!s->loggedMissing) vm.host().logMessage("NetStream: no decoder for video codec " + std::to_string(t.codec));
             s->loggedMissing = true;
             continue;
         }
+        const uint64_t before = s->decoder->serial();
         auto status = s->decoder->decode(std::span<const uint8_t>(s->file.data() + t.offset, t.size));
-        if (!status) vm.host().logMessage("NetStream: " + status.error().message);
-        else shown = true;
+        if (!status && !s->loggedDecodeError) {
+            s->loggedDecodeError = true;
+            vm.host().logMessage("NetStream: " + status.error().message +
+                                 " (the last good picture stays; further bad frames are not reported)");
+        }
+        if (s->decoder->serial() != before) shown = true;
+    }
+    // Pictures a decoder holds back for reordering come out once the last frame is in.
+    if (s->decoder && s->next == s->video.size() && !s->drained) {
+        s->drained = true;
+        const uint64_t before = s->decoder->serial();
+        (void)s->decoder->finish();
+        if (s->decoder->serial() != before) shown = true;
     }
     if (shown) {
         s->shared->picture = s->decoder->picture();
@@ -185,15 +220,19 @@ std::shared_ptr<video::SharedPicture> mediaStreamPicture(Object* ns) {
     return streamOf(ns).shared;
 }
 
-void startMediaStream(Vm& vm, Object* ns, const std::vector<uint8_t>& flv, double generation) {
+void startMediaStream(Vm& vm, Object* ns, const std::vector<uint8_t>& flv, double generation,
+                      size_t fileBytes) {
     if (ns->native && !ns->nativeAs<MediaStream>()) return;
     MediaStream& s = streamOf(ns);
     vm.host().mediaStop(s.key);
     s.file = flv;
+    s.fileBytes = fileBytes;
     demux(vm, s);
     s.next = s.nextAudio = 0;
+    s.drained = false;
     s.decoder.reset();
     s.codec = -1;
+    s.loggedDecodeError = false;
     const double now = vm.host().timerMs();
     s.startMs = now;
     s.started = true;
@@ -210,11 +249,10 @@ void seekMediaStream(Vm& vm, Object* ns, double seconds) {
     const double now = vm.host().timerMs();
     // The last keyframe at or before the time; frames from there on decode on the next tick.
     size_t key = 0;
-    for (size_t i = 0; i < s->video.size() && s->video[i].ms <= ms; ++i) {
-        const VideoTag& t = s->video[i];
-        if (video::isKeyframe(t.codec, std::span<const uint8_t>(s->file.data() + t.offset, t.size))) key = i;
-    }
+    for (size_t i = 0; i < s->video.size() && s->video[i].ms <= ms; ++i)
+        if (s->video[i].keyframe && !s->video[i].config) key = i;
     s->next = key;
+    s->drained = false;
     s->startMs = (s->pausedAt >= 0 ? s->pausedAt : now) - ms;
     if (s->pausedAt < 0) restartAudio(vm, *s, now);
     else vm.host().mediaStop(s->key);
@@ -241,6 +279,8 @@ void closeMediaStream(Vm& vm, Object* ns) {
     if (!s) return;
     vm.host().mediaStop(s->key);
     s->started = false;
+    s->decoder.reset(); // its memory goes now, not when the object is collected
+    s->codec = -1;
 }
 
 void setMediaStreamDeblocking(Object* ns, int mode) {
@@ -261,7 +301,7 @@ double mediaStreamTime(Vm& vm, Object* ns) {
 
 double mediaStreamBytes(Object* ns) {
     auto* s = ns ? ns->nativeAs<MediaStream>() : nullptr;
-    return s ? double(s->file.size()) : 0;
+    return s ? double(s->fileBytes) : 0;
 }
 
 } // namespace yx::avm1

@@ -15,7 +15,9 @@ class Vm;
 class Object;
 
 // Starts playing an FLV file, timed from now; a later play() (a new generation) stops it.
-void startMediaStream(Vm& vm, Object* ns, const std::vector<uint8_t>& flv, double generation);
+// `fileBytes` is the size of the file as loaded (an MP4 file is played as FLV tags made from it).
+void startMediaStream(Vm& vm, Object* ns, const std::vector<uint8_t>& flv, double generation,
+                      size_t fileBytes);
 // Moves the stream to `seconds`: video decoding restarts at the last keyframe before it, and
 // the sound from that time.
 void seekMediaStream(Vm& vm, Object* ns, double seconds);

@@ -7,6 +7,7 @@
 #include "engine/avm1/builtins/Amf0.h"
 #include "engine/avm1/builtins/MediaStream.h"
 #include "engine/avm1/builtins/VideoBuiltins.h"
+#include "engine/video/Mp4Container.h"
 
 #include <cmath>
 
@@ -122,8 +123,19 @@ Value nsStarted(NativeCall& c) {
         status(vm, ns, "error", "NetStream.Play.StreamNotFound");
         return Value();
     }
+    // MP4 and F4V files play through the same path as FLV, re-wrapped as its tags.
+    const size_t fileBytes = bytes.size();
+    if (video::looksLikeMp4(bytes)) {
+        video::Mp4AsFlv converted = video::mp4ToFlv(bytes);
+        if (!converted.error.empty()) vm.host().logMessage("NetStream: " + converted.error);
+        if (converted.flv.empty()) {
+            status(vm, ns, "error", "NetStream.Play.FileStructureInvalid");
+            return Value();
+        }
+        bytes = std::move(converted.flv);
+    }
     status(vm, ns, "status", "NetStream.Play.Start");
-    startMediaStream(vm, ns, bytes, vm.toNumber(c.args[2]));
+    startMediaStream(vm, ns, bytes, vm.toNumber(c.args[2]), fileBytes);
     status(vm, ns, "status", "NetStream.Buffer.Full");
     double seconds = 0;
     Value meta = readFlv(vm, bytes, seconds);
