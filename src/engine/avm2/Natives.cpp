@@ -13,6 +13,7 @@ void Vm::installBuiltins() {
     installArrayClass(*this);
     installErrorClasses(*this);
     installMathClass(*this);
+    installDateClass(*this);
     installNamespaceClasses(*this);
     installGlobalFunctions(*this);
     installFlashStandIns(*this);

@@ -26,6 +26,8 @@ Vm::DepthGuard::DepthGuard(Vm& v) : vm(v) {
 }
 
 void Vm::trace(std::string_view line) {
+    // Flash Player's log ends a line at a NUL character.
+    if (size_t nul = line.find('\0'); nul != std::string_view::npos) line = line.substr(0, nul);
     if (traceOutput) traceOutput(line);
 }
 

@@ -147,8 +147,8 @@ public:
     Value currentCallee; // the function object being entered (for arguments.callee)
     // Backward branches left before a script is stopped as running too long (Flash Player
     // uses a 15 s clock; a count keeps runs repeatable). Reset for each top-level entry.
-    uint64_t branchBudget = 2000000000;
-    uint64_t branchesLeft = 2000000000;
+    uint64_t branchBudget = 50000000;
+    uint64_t branchesLeft = 50000000;
     void backwardBranch() {
         if (branchesLeft-- == 0) {
             branchesLeft = branchBudget;

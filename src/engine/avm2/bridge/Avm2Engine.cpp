@@ -4,6 +4,7 @@
 
 #include "engine/avm2/ErrorMessages.h"
 #include "engine/avm2/Vm.h"
+#include "engine/avm2/builtins/Builtins.h"
 #include "engine/format/ControlRecords.h"
 #include "engine/player/Backends.h"
 #include "engine/player/Player.h"
@@ -42,7 +43,12 @@ public:
                 vm_.trace("TypeError: " + formatErrorMessage(2023, {toUtf8(cls->name) + "$"}));
                 continue;
             }
-            if (Object* doc = vm_.constructTopLevel(cls)) vm_.roots.push_back(Value::object(doc));
+            if (Object* doc = vm_.constructTopLevel(cls)) {
+                vm_.roots.push_back(Value::object(doc));
+                // The first frame's script runs once the document object exists.
+                Value script = frameScript(Value::object(doc), 0);
+                if (script.isObject()) vm_.guarded([&] { vm_.call(script, Value::object(doc), {}); });
+            }
         }
         vm_.maybeCollect();
     }
