@@ -236,13 +236,14 @@ TEST(Classes, ConstructorMethodsAndSlots) {
 
 TEST(Collection, UnreachableCyclesAreFreed) {
     Vm vm;
-    size_t before = vm.collect(), baseline = vm.heap.size();
-    (void)before;
+    String* key = vm.str("other"); // interned names stay: made before the baseline
+    vm.collect();
+    const size_t baseline = vm.heap.size();
     {
         Object* a = vm.newObject();
         Object* b = vm.newObject();
-        a->dyn.set(vm.str("other"), Value::object(b));
-        b->dyn.set(vm.str("other"), Value::object(a));
+        a->dyn.set(key, Value::object(b));
+        b->dyn.set(key, Value::object(a));
     }
     Object* kept = vm.newObject();
     vm.roots.push_back(Value::object(kept));

@@ -64,10 +64,12 @@ private:
         return Error{"ABC: " + err_, -1, errOffset_};
     }
     // Reads a count of records of at least `minBytes` each, refusing counts the data cannot hold.
-    bool count(uint32_t& n, size_t minBytes, const char* what) {
+    // Constant pools count their implicit entry 0, which takes no bytes (`pool`).
+    bool count(uint32_t& n, size_t minBytes, const char* what, bool pool = false) {
         n = u30();
         if (r_.failed()) return fail(std::string("ABC data ends early in ") + what);
-        if (!r_.canHold(n, minBytes)) return fail(std::string("too many ") + what + " for the data left");
+        uint64_t stored = pool && n > 0 ? uint64_t(n) - 1 : n;
+        if (!r_.canHold(stored, minBytes)) return fail(std::string("too many ") + what + " for the data left");
         return true;
     }
     bool index(uint32_t i, size_t size, const char* what) {
@@ -81,11 +83,11 @@ private:
 
     bool readPools() {
         uint32_t n;
-        if (!count(n, 1, "ints")) return false;
+        if (!count(n, 1, "ints", true)) return false;
         for (uint32_t i = 1; i < n; ++i) f_.ints.push_back(s32());
-        if (!count(n, 1, "uints")) return false;
+        if (!count(n, 1, "uints", true)) return false;
         for (uint32_t i = 1; i < n; ++i) f_.uints.push_back(u30());
-        if (!count(n, 8, "doubles")) return false;
+        if (!count(n, 8, "doubles", true)) return false;
         f_.doubles.push_back(std::numeric_limits<double>::quiet_NaN());
         for (uint32_t i = 1; i < n; ++i) {
             // Stored little-endian as one 64-bit value.
@@ -94,13 +96,13 @@ private:
             std::memcpy(&d, &bits, 8);
             f_.doubles.push_back(d);
         }
-        if (!count(n, 1, "strings")) return false;
+        if (!count(n, 1, "strings", true)) return false;
         for (uint32_t i = 1; i < n; ++i) {
             uint32_t len = u30();
             if (len > r_.remaining()) return fail("string longer than the data left");
             f_.strings.push_back(r_.str(len));
         }
-        if (!count(n, 2, "namespaces")) return false;
+        if (!count(n, 2, "namespaces", true)) return false;
         for (uint32_t i = 1; i < n; ++i) {
             Namespace s;
             uint8_t k = r_.u8();
@@ -113,7 +115,7 @@ private:
             if (!str(s.name)) return false;
             f_.namespaces.push_back(s);
         }
-        if (!count(n, 1, "namespace sets")) return false;
+        if (!count(n, 1, "namespace sets", true)) return false;
         for (uint32_t i = 1; i < n; ++i) {
             uint32_t c;
             if (!count(c, 1, "namespaces in a set")) return false;
@@ -127,7 +129,7 @@ private:
             }
             f_.nsSets.push_back(std::move(set));
         }
-        if (!count(n, 1, "multinames")) return false;
+        if (!count(n, 1, "multinames", true)) return false;
         for (uint32_t i = 1; i < n; ++i) {
             Multiname m;
             if (!readMultiname(m, i)) return false;
