@@ -267,3 +267,52 @@ TEST(Loading, DamagedFileIsRefusedWithItsOffset) {
 
 } // namespace
 } // namespace yx::avm2::test
+
+namespace yx::avm2::test {
+namespace {
+
+// One file calls helper(), which a file loaded after it defines.
+std::vector<uint8_t> callerAbc() {
+    AbcBuilder b;
+    CodeBuilder c;
+    uint32_t helper = b.publicName("helper");
+    c.op(ops::getlocal0).op(ops::pushscope).op(ops::findpropstrict, helper).op(ops::callpropvoid, helper, 0).op(ops::returnvoid);
+    return AbcBuilder::scriptOnly(b, c);
+}
+
+std::vector<uint8_t> helperAbc() {
+    AbcBuilder b;
+    uint32_t helper = b.publicName("helper");
+    uint32_t trace = b.publicName("trace");
+    uint32_t fn = b.method();
+    CodeBuilder fc;
+    fc.op(ops::findpropstrict, trace).op(ops::pushstring, b.string("helper ran")).op(ops::callpropvoid, trace, 1).op(ops::returnvoid);
+    b.body(fn, 2, 1, 0, 1, fc);
+    uint32_t init = b.method();
+    CodeBuilder ic;
+    ic.op(ops::returnvoid);
+    b.body(init, 1, 1, 0, 1, ic);
+    b.script(init, {TraitSpec{helper, 1, 0, fn}});
+    return b.bytes();
+}
+
+TEST(Loading, LazyFilesRunOnceEverythingIsLoaded) {
+    Vm vm;
+    std::string trace, error;
+    vm.traceOutput = [&](std::string_view line) { trace.append(line).append("\n"); };
+    ASSERT_TRUE(vm.loadAbc(callerAbc(), true, error)) << error;
+    ASSERT_TRUE(vm.loadAbc(helperAbc(), true, error)) << error;
+    EXPECT_EQ(trace, "");
+    vm.runPendingScripts();
+    EXPECT_EQ(trace, "helper ran\n");
+    vm.runPendingScripts(); // each entry runs once
+    EXPECT_EQ(trace, "helper ran\n");
+}
+
+TEST(Loading, EagerFileRunsAtOnceAndMissesLaterDefinitions) {
+    auto r = runAbc(callerAbc());
+    EXPECT_EQ(r.trace.substr(0, r.trace.find('\n')), "ReferenceError: Error #1065: Variable helper is not defined.");
+}
+
+} // namespace
+} // namespace yx::avm2::test

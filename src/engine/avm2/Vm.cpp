@@ -213,11 +213,20 @@ bool Vm::loadAbc(std::span<const uint8_t> bytes, bool lazy, std::string& error) 
     }
     for (auto& s : u.scripts) registerDefinitions(*s);
     units_.push_back(std::move(unit));
-    if (!lazy && !u.scripts.empty()) {
+    if (!u.scripts.empty()) {
         ScriptEnv& entry = *u.scripts.back();
-        guarded([&] { runScript(entry); });
+        if (lazy) pendingEntries_.push_back(&entry);
+        else guarded([&] { runScript(entry); });
     }
     return true;
+}
+
+void Vm::runPendingScripts() {
+    // Running one may load nothing new, but take the list first: scripts may look things up.
+    std::vector<ScriptEnv*> pending;
+    pending.swap(pendingEntries_);
+    for (ScriptEnv* s : pending)
+        if (s->state == ScriptEnv::State::NotRun) guarded([&] { runScript(*s); });
 }
 
 void Vm::registerDefinitions(ScriptEnv& s) {

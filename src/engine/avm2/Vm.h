@@ -63,13 +63,17 @@ public:
     void trace(std::string_view line);
 
     // --- loading and running ------------------------------------------------------------
-    // Loads an ABC file; unless `lazy`, runs its last script (the entry point) at once.
+    // Loads an ABC file; unless `lazy`, runs its last script (the entry point) at once. A lazy
+    // file's scripts run when something they define is first looked up, or at the latest
+    // when runPendingScripts is called.
     // Returns false with `error` set when the file cannot be read. A script's uncaught
     // error is reported through reportUncaught, not here.
     bool loadAbc(std::span<const uint8_t> bytes, bool lazy, std::string& error);
     // The class of qualified name "pkg.Name" / "pkg::Name" / "Name", running its script
     // first if needed; null when no loaded script defines it.
     ClassObject* findClass(std::u16string_view qualifiedName);
+    // Runs the entry scripts of lazily loaded files that nothing has needed yet, in load order.
+    void runPendingScripts();
     // Constructs `cls` with no arguments; uncaught errors are reported. Null on error.
     Object* constructTopLevel(ClassObject* cls);
     // Prints an uncaught error as Flash Player's debugger does.
@@ -241,6 +245,7 @@ private:
     void registerDefinitions(ScriptEnv& s);
 
     std::vector<std::unique_ptr<AbcUnit>> units_;
+    std::vector<ScriptEnv*> pendingEntries_;
     std::vector<std::unique_ptr<Ns>> nsPool_;
     std::map<std::pair<int, std::u16string>, const Ns*> nsIndex_;
     std::unordered_map<std::u16string, std::vector<std::pair<const Ns*, ScriptEnv*>>> definitions_;

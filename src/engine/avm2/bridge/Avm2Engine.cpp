@@ -27,7 +27,9 @@ public:
         if (!loaded_.insert(tag.abc.data()).second) return;
         vm_.swfVersion = player_.stage().version;
         std::string error;
-        if (!vm_.loadAbc(tag.abc, false, error)) player_.backends().log().message("DoABC: " + error);
+        // Flag 1: load lazily; the scripts run when first needed (the document class, a
+        // definition another script looks up) or once the frame's tags are done.
+        if (!vm_.loadAbc(tag.abc, (tag.flags & 1) != 0, error)) player_.backends().log().message("DoABC: " + error);
         vm_.maybeCollect();
     }
 
@@ -50,6 +52,12 @@ public:
                 if (script.isObject()) vm_.guarded([&] { vm_.call(script, Value::object(doc), {}); });
             }
         }
+        vm_.runPendingScripts();
+        vm_.maybeCollect();
+    }
+
+    void advanceTime(double) override {
+        vm_.runPendingScripts();
         vm_.maybeCollect();
     }
 

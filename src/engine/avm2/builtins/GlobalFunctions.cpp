@@ -270,6 +270,9 @@ void installGlobalFunctions(Vm& vm) {
     vm.defineGlobalFunction("flash.utils", "getQualifiedClassName", &getQualifiedClassName, 1);
     vm.defineGlobalFunction("flash.utils", "getQualifiedSuperclassName", &getQualifiedSuperclassName, 1);
     vm.defineGlobalFunction("flash.utils", "getDefinitionByName", &getDefinitionByName, 1);
+    // The runtime's own package offers the same functions.
+    vm.defineGlobalFunction("avmplus", "getQualifiedClassName", &getQualifiedClassName, 1);
+    vm.defineGlobalFunction("avmplus", "getQualifiedSuperclassName", &getQualifiedSuperclassName, 1);
 }
 
 } // namespace yx::avm2
