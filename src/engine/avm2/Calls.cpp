@@ -17,9 +17,13 @@ Value Vm::callRef(const MethodRef& ref, const Value& self, std::span<const Value
     bool tooMany = args.size() > params && !(info.flags & (abc::NeedRest | abc::NeedArguments | abc::IgnoreRest));
     if (args.size() < required || tooMany) {
         // Functions made by newfunction accept any number of arguments, as in ECMAScript.
-        if (m->declaringClass || args.size() < required)
+        // Untyped functions outside classes take missing arguments as undefined, as
+        // ECMAScript functions do; class methods and typed signatures are checked.
+        bool unchecked = !m->declaringClass;
+        for (uint32_t t : info.paramTypes) unchecked = unchecked && t == 0;
+        if (m->declaringClass || (args.size() < required && !unchecked))
             throwArgumentError(1063, {yx::avm2::toUtf8(m->displayName), std::to_string(required), std::to_string(args.size())});
-        args = args.first(params);
+        if (args.size() > params) args = args.first(params);
     }
     callStack.push_back(m);
     struct Pop {

@@ -60,8 +60,7 @@ Value Interpreter::run(Vm& vm, Method& m, Scope* scope, const Value& self, std::
         Value v;
         if (i < args.size()) {
             v = args[i];
-        } else {
-            size_t firstOptional = params - info.optional.size();
+        } else if (size_t firstOptional = params - info.optional.size(); i >= firstOptional) {
             v = vm.constant(*m.unit, info.optional[i - firstOptional]);
         }
         if (info.paramTypes[i])

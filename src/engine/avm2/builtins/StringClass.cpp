@@ -180,6 +180,13 @@ Value replace(Vm& vm, Value self, std::span<const Value> a) {
     return strV(vm, s.substr(0, f) + with + s.substr(f + pat.size()));
 }
 
+// Without regular expressions yet, a text pattern is searched for literally.
+Value search(Vm& vm, Value self, std::span<const Value> a) {
+    std::u16string s = thisText(vm, self);
+    size_t r = s.find(vm.toU16(arg(a, 0)));
+    return Value::integer(r == std::u16string::npos ? -1 : int32_t(r));
+}
+
 Value localeCompare(Vm& vm, Value self, std::span<const Value> a) {
     std::u16string s = thisText(vm, self), o = vm.toU16(arg(a, 0));
     return Value::integer(s < o ? -1 : s > o ? 1 : 0);
@@ -216,6 +223,7 @@ void installStringClass(Vm& vm) {
     vm.prototypeMethod(c, "split", &split, 2);
     vm.prototypeMethod(c, "replace", &replace, 2);
     vm.prototypeMethod(c, "localeCompare", &localeCompare, 1);
+    vm.prototypeMethod(c, "search", &search, 1);
     vm.prototypeMethod(c, "toString", &stringToString, 0);
     vm.prototypeMethod(c, "valueOf", &stringToString, 0);
 }
