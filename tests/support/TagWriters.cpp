@@ -298,6 +298,9 @@ uint16_t tagCodeFor(const TagValue& value) {
             else if constexpr (std::is_same_v<T, DefineScalingGrid>) return code(TagCode::DefineScalingGrid);
             else if constexpr (std::is_same_v<T, DefineSceneAndFrameLabelData>)
                 return code(TagCode::DefineSceneAndFrameLabelData);
+            else if constexpr (std::is_same_v<T, DoAbc>)
+                return code(v.hasHeader ? TagCode::DoAbc : TagCode::DoAbcDefine);
+            else if constexpr (std::is_same_v<T, SymbolClass>) return code(TagCode::SymbolClass);
             else static_assert(kAlwaysFalse<T>, "tag without a code");
         },
         value);
@@ -323,6 +326,13 @@ std::vector<uint8_t> encodeTagBody(const TagValue& value, uint8_t swfVersion) {
                 w.u16(v.frameCount);
                 w.bytes(v.tags);
             } else if constexpr (std::is_same_v<T, DoAction>) w.bytes(v.actions);
+            else if constexpr (std::is_same_v<T, DoAbc>) {
+                if (v.hasHeader) {
+                    w.u32(v.flags);
+                    w.cstring(v.name);
+                }
+                w.bytes(v.abc);
+            } else if constexpr (std::is_same_v<T, SymbolClass>) writeLinks(w, v.symbols);
             else if constexpr (std::is_same_v<T, DoInitAction>) {
                 w.u16(v.spriteId);
                 w.bytes(v.actions);

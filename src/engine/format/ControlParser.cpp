@@ -177,6 +177,20 @@ TagValue readControlTag(BitReader& r, uint16_t code, uint8_t swfVersion) {
         d.actions.assign(rest.begin(), rest.end());
         return d;
     }
+    case TagCode::DoAbc:
+    case TagCode::DoAbcDefine: {
+        DoAbc d;
+        d.hasHeader = code == uint16_t(TagCode::DoAbc);
+        if (d.hasHeader) {
+            d.flags = r.u32();
+            d.name = r.cstring();
+        }
+        d.abcOffset = r.offset();
+        auto rest = r.rest();
+        d.abc.assign(rest.begin(), rest.end());
+        return d;
+    }
+    case TagCode::SymbolClass: return SymbolClass{readAssetLinks(r)};
     case TagCode::ExportAssets: return ExportAssets{readAssetLinks(r)};
     case TagCode::ImportAssets:
     case TagCode::ImportAssets2: {

@@ -132,6 +132,24 @@ struct FileAttributes {
     bool operator==(const FileAttributes&) const = default;
 };
 
+// ActionScript 3 bytecode: DoABC (with flags and a name) or the older DoABC without them.
+struct DoAbc {
+    bool hasHeader = true;  // false: the early tag 72 holding only the ABC bytes
+    uint32_t flags = 0;     // 1: load lazily (the scripts run when first needed)
+    std::string name;       // raw bytes
+    std::vector<uint8_t> abc;
+    size_t abcOffset = 0;   // where the ABC bytes start in the uncompressed movie
+    bool operator==(const DoAbc& o) const {
+        return hasHeader == o.hasHeader && flags == o.flags && name == o.name && abc == o.abc;
+    }
+};
+
+// Links characters (0: the main timeline) to ActionScript 3 class names.
+struct SymbolClass {
+    std::vector<AssetLink> symbols;
+    bool operator==(const SymbolClass&) const = default;
+};
+
 struct Metadata {
     std::string xml;
     bool operator==(const Metadata&) const = default;

@@ -16,7 +16,7 @@
 
 namespace yx::format {
 
-// A tag this engine does not read: known ones (ActionScript 3, video, product info ...) and
+// A tag this engine does not read: known ones (video, product info ...) and
 // codes it has never heard of. The bytes are kept so tools can show or rewrite them.
 struct UnknownTag {
     uint16_t code = 0;
@@ -31,7 +31,8 @@ using TagValue = std::variant<
     DefineFontName, CsmTextSettings, DefineText, DefineEditText, DefineButton,
     DefineButtonCxform, DefineButtonSound, DefineSound, StartSound, SoundStreamHead,
     SoundStreamBlock, ExportAssets, ImportAssets, FileAttributes, Metadata, ScriptLimits,
-    SetTabIndex, Protect, EnableDebugger, DefineScalingGrid, DefineSceneAndFrameLabelData>;
+    SetTabIndex, Protect, EnableDebugger, DefineScalingGrid, DefineSceneAndFrameLabelData,
+    DoAbc, SymbolClass>;
 
 struct Tag {
     uint16_t code = 0;

@@ -22,6 +22,9 @@ Family familyOf(uint16_t code) {
     case TagCode::DefineSprite:
     case TagCode::DoAction:
     case TagCode::DoInitAction:
+    case TagCode::DoAbc:
+    case TagCode::DoAbcDefine:
+    case TagCode::SymbolClass:
     case TagCode::ExportAssets:
     case TagCode::ImportAssets:
     case TagCode::ImportAssets2:

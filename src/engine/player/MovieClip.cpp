@@ -178,6 +178,10 @@ void MovieClip::runNonDisplayCommand(const FrameCommand& cmd) {
             rt.queueActions(*this, ia->actions, ActionOrigin::Init);
     } else if (auto* s = std::get_if<format::StartSound>(&cmd)) {
         startSound(*this, *s);
+    } else if (auto* abc = std::get_if<format::DoAbc>(&cmd)) {
+        if (ScriptEngine* e = rt.script()) e->loadAbc(*this, *abc);
+    } else if (auto* sc = std::get_if<format::SymbolClass>(&cmd)) {
+        if (ScriptEngine* e = rt.script()) e->symbolClasses(*this, *sc);
     }
 }
 

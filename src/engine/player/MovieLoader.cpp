@@ -28,6 +28,10 @@ bool addControlTag(TimelineDef& t, format::TagValue& v, uint8_t version) {
         t.add(std::move(*r));
     } else if (auto* a = std::get_if<format::DoAction>(&v)) {
         t.add(std::move(*a));
+    } else if (auto* abc = std::get_if<format::DoAbc>(&v)) {
+        t.add(std::move(*abc));
+    } else if (auto* sc = std::get_if<format::SymbolClass>(&v)) {
+        t.add(std::move(*sc));
     } else if (auto* s = std::get_if<format::StartSound>(&v)) {
         t.add(std::move(*s));
     } else if (auto* b = std::get_if<format::SoundStreamBlock>(&v)) {

@@ -10,6 +10,11 @@
 #include <vector>
 #include <string_view>
 
+namespace yx::format {
+struct DoAbc;
+struct SymbolClass;
+} // namespace yx::format
+
 namespace yx::player {
 
 class DisplayObject;
@@ -58,6 +63,12 @@ public:
     // loadVariables), as strings.
     virtual void setVariables(DisplayObject& target,
                               const std::vector<std::pair<std::string, std::string>>& vars) {}
+
+    // ActionScript 3: a DoABC tag of `target`'s timeline was reached. The engine loads the
+    // bytecode once per tag (a timeline that loops or jumps back reaches it again).
+    virtual void loadAbc(DisplayObject& target, const format::DoAbc& tag) {}
+    // ActionScript 3: a SymbolClass tag links characters (0: `target` itself) to classes.
+    virtual void symbolClasses(DisplayObject& target, const format::SymbolClass& tag) {}
 
     // Movie time advanced to `timerMs` (getTimer); intervals and timeouts fire here.
     virtual void advanceTime(double timerMs) {}

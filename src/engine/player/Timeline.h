@@ -18,7 +18,7 @@ namespace yx::player {
 using FrameCommand =
     std::variant<format::PlaceObject, format::RemoveObject, format::DoAction,
                  format::DoInitAction, format::StartSound, format::SoundStreamBlock,
-                 format::SetBackgroundColor>;
+                 format::SetBackgroundColor, format::DoAbc, format::SymbolClass>;
 
 struct FrameDef {
     std::vector<FrameCommand> commands;

@@ -1,0 +1,33 @@
+#pragma once
+// The language's native classes. Each file installs one family into the machine; Vm's
+// constructor calls them in dependency order (Object and Function first).
+
+#include <span>
+
+#include "engine/avm2/Vm.h"
+
+namespace yx::avm2 {
+
+void installObjectClasses(Vm& vm);    // Object, Class, Function
+void installPrimitiveClasses(Vm& vm); // Boolean, Number, int, uint
+void installStringClass(Vm& vm);
+void installArrayClass(Vm& vm);
+void installErrorClasses(Vm& vm);
+void installMathClass(Vm& vm);
+void installDateClass(Vm& vm);
+void installGlobalFunctions(Vm& vm); // trace, parseInt ..., flash.utils functions
+void installNamespaceClasses(Vm& vm); // Namespace, QName
+void installFlashStandIns(Vm& vm);    // minimal flash.display / flash.events classes
+
+// The frame script a movie clip registered for 0-based `frame` (undefined when none).
+Value frameScript(const Value& clip, int frame);
+
+// Helpers for native methods.
+inline Value arg(std::span<const Value> args, size_t i) { return i < args.size() ? args[i] : Value(); }
+
+// Arrays (ArrayClass.cpp).
+class ArrayObject;
+ArrayObject* asArray(const Value& v);
+std::vector<Value>& arrayItems(ArrayObject* a);
+
+} // namespace yx::avm2
