@@ -14,6 +14,9 @@ void Vm::installBuiltins() {
     installErrorClasses(*this);
     installMathClass(*this);
     installNamespaceClasses(*this);
+    installDateClass(*this);
+    installJsonClass(*this);
+    installDictionaryClass(*this);
     installGlobalFunctions(*this);
     installFlashStandIns(*this);
 }

@@ -61,6 +61,10 @@ public:
     // --- output -------------------------------------------------------------------------
     std::function<void(std::string_view)> traceOutput; // trace() lines
     void trace(std::string_view line);
+    // The calendar clock Date reads: ms since 1970 UTC, and local time minus UTC in minutes at
+    // a UTC instant. The embedder may fix both for repeatable runs; unset or NaN: the system's.
+    std::function<double()> clockUtcMs;
+    std::function<double(double utcMs)> clockOffsetMinutes;
 
     // --- loading and running ------------------------------------------------------------
     // Loads an ABC file; unless `lazy`, runs its last script (the entry point) at once.
