@@ -17,7 +17,9 @@ std::string traceOf(const std::function<void(AbcBuilder&, CodeBuilder&)>& emit) 
     c.op(ops::getlocal0).op(ops::pushscope).op(ops::findpropstrict, trace);
     emit(b, c);
     c.op(ops::callpropvoid, trace, 1).op(ops::returnvoid);
-    auto r = runAbc(AbcBuilder::scriptOnly(b, c, 16));
+    Vm vm;
+    vm.swfVersion = 13;
+    auto r = runAbc(AbcBuilder::scriptOnly(b, c, 16), &vm);
     EXPECT_TRUE(r.loaded) << r.error;
     if (!r.trace.empty() && r.trace.back() == '\n') r.trace.pop_back();
     return r.trace;
@@ -130,10 +132,27 @@ TEST(Json, ReviverResultsReplaceValuesAndUndefinedDeletes) {
     c.op(ops::newfunction, fn).op(ops::callproperty, b.publicName("parse"), 2);
     c.op(ops::callproperty, b.publicName("stringify"), 1);
     c.op(ops::callpropvoid, trace, 1).op(ops::returnvoid);
-    auto r = runAbc(AbcBuilder::scriptOnly(b, c, 16));
+    Vm vm;
+    vm.swfVersion = 13;
+    auto r = runAbc(AbcBuilder::scriptOnly(b, c, 16), &vm);
     ASSERT_TRUE(r.loaded) << r.error;
     // The dropped array element leaves a hole, written as null.
     EXPECT_EQ(r.trace, "{\"b\":\"s\",\"c\":[null,\"t\"]}\n");
+}
+
+TEST(Json, MoviesBeforeSwf13DoNotSeeIt) {
+    AbcBuilder b;
+    CodeBuilder c;
+    c.op(ops::getlocal0).op(ops::pushscope).op(ops::findpropstrict, b.publicName("trace"));
+    c.op(ops::getlex, b.publicName("JSON")).op(ops::callpropvoid, b.publicName("trace"), 1).op(ops::returnvoid);
+    for (int version : {12, 13}) {
+        Vm vm;
+        vm.swfVersion = version;
+        auto r = runAbc(AbcBuilder::scriptOnly(b, c, 16), &vm);
+        ASSERT_TRUE(r.loaded) << r.error;
+        if (version < 13) EXPECT_NE(r.trace.find("Error #1065"), std::string::npos) << r.trace;
+        else EXPECT_EQ(r.trace, "[class JSON]\n");
+    }
 }
 
 } // namespace

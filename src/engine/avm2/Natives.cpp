@@ -132,4 +132,8 @@ void Vm::defineGlobalFunction(std::string_view pkg, std::string_view name, Nativ
     defineGlobal(pkg, name, Value::object(newFunction(ref, length)));
 }
 
+void Vm::gateDefinition(std::string_view name, int minSwfVersion) {
+    definitionGates_[fromUtf8(name)] = minSwfVersion;
+}
+
 } // namespace yx::avm2

@@ -204,6 +204,8 @@ public:
     // A top-level (or package-level) function or constant.
     void defineGlobal(std::string_view pkg, std::string_view name, Value v);
     void defineGlobalFunction(std::string_view pkg, std::string_view name, NativeFn fn, int length);
+    // A built-in definition that movies older than `minSwfVersion` do not see (API versioning).
+    void gateDefinition(std::string_view name, int minSwfVersion);
 
     // --- scripts and the domain ------------------------------------------------------------
     // Finds the script global defining `name` (running that script if it has not run), or
@@ -249,6 +251,7 @@ private:
     std::map<std::pair<int, std::u16string>, const Ns*> nsIndex_;
     std::unordered_map<std::u16string, std::vector<std::pair<const Ns*, ScriptEnv*>>> definitions_;
     std::unordered_map<std::u16string, String*> stringCache_;
+    std::unordered_map<std::u16string, int> definitionGates_; // built-in name -> first SWF version
     Object* builtins_ = nullptr;
     ScriptEnv builtinScript_;
     String* empty_ = nullptr;

@@ -406,6 +406,8 @@ void installJsonClass(Vm& vm) {
     c->isFinal = c->isSealed = true;
     vm.staticMethod(c, "parse", &parse, 2);
     vm.staticMethod(c, "stringify", &stringify, 3);
+    // JSON came with Flash Player 11 (SWF 13); older movies may define their own.
+    vm.gateDefinition("JSON", 13);
 }
 
 } // namespace yx::avm2
