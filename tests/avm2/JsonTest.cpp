@@ -140,6 +140,15 @@ TEST(Json, ReviverResultsReplaceValuesAndUndefinedDeletes) {
     EXPECT_EQ(r.trace, "{\"b\":\"s\",\"c\":[null,\"t\"]}\n");
 }
 
+TEST(Json, StringifyOfUndefinedIsNull) {
+    std::string out = traceOf([](AbcBuilder& b, CodeBuilder& c) {
+        pushJson(b, c);
+        c.op(ops::pushundefined).op(ops::callproperty, b.publicName("stringify"), 1);
+        c.op(ops::pushnull).op(ops::strictequals);
+    });
+    EXPECT_EQ(out, "true");
+}
+
 TEST(Json, MoviesBeforeSwf13DoNotSeeIt) {
     AbcBuilder b;
     CodeBuilder c;

@@ -395,7 +395,8 @@ Value stringify(Vm& vm, Value, std::span<const Value> a) {
     String* empty = vm.emptyString();
     root->dyn.set(empty, value);
     std::u16string out;
-    if (!w.write(Value::object(root), empty, value, out)) return Value();
+    // Nothing to write (undefined, a function): the String result is null.
+    if (!w.write(Value::object(root), empty, value, out)) return Value::null();
     return Value::string(vm.str(out));
 }
 
