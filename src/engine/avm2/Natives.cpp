@@ -15,6 +15,9 @@ void Vm::installBuiltins() {
     installMathClass(*this);
     installDateClass(*this);
     installNamespaceClasses(*this);
+    installDateClass(*this);
+    installJsonClass(*this);
+    installDictionaryClass(*this);
     installGlobalFunctions(*this);
     installFlashStandIns(*this);
 }
@@ -128,6 +131,10 @@ void Vm::defineGlobalFunction(std::string_view pkg, std::string_view name, Nativ
     MethodRef ref;
     ref.native = fn;
     defineGlobal(pkg, name, Value::object(newFunction(ref, length)));
+}
+
+void Vm::gateDefinition(std::string_view name, int minSwfVersion) {
+    definitionGates_[fromUtf8(name)] = minSwfVersion;
 }
 
 } // namespace yx::avm2

@@ -255,6 +255,10 @@ Object* Vm::findDefinition(const Name& name) {
     if (!name.local) return nullptr;
     auto it = definitions_.find(name.local->text);
     if (it == definitions_.end()) return nullptr;
+    if (auto gate = definitionGates_.find(name.local->text);
+        gate != definitionGates_.end() && swfVersion < gate->second && it->second.size() == 1 &&
+        it->second.front().second == &builtinScript_)
+        return nullptr;
     for (const Ns* ns : name.namespaces())
         for (auto& d : it->second)
             if (d.first == ns || name.anyNs) {

@@ -61,6 +61,10 @@ public:
     // --- output -------------------------------------------------------------------------
     std::function<void(std::string_view)> traceOutput; // trace() lines
     void trace(std::string_view line);
+    // The calendar clock Date reads: ms since 1970 UTC, and local time minus UTC in minutes at
+    // a UTC instant. The embedder may fix both for repeatable runs; unset or NaN: the system's.
+    std::function<double()> clockUtcMs;
+    std::function<double(double utcMs)> clockOffsetMinutes;
 
     // --- loading and running ------------------------------------------------------------
     // Loads an ABC file; unless `lazy`, runs its last script (the entry point) at once. A lazy
@@ -204,6 +208,8 @@ public:
     // A top-level (or package-level) function or constant.
     void defineGlobal(std::string_view pkg, std::string_view name, Value v);
     void defineGlobalFunction(std::string_view pkg, std::string_view name, NativeFn fn, int length);
+    // A built-in definition that movies older than `minSwfVersion` do not see (API versioning).
+    void gateDefinition(std::string_view name, int minSwfVersion);
 
     // --- scripts and the domain ------------------------------------------------------------
     // Finds the script global defining `name` (running that script if it has not run), or
@@ -250,6 +256,7 @@ private:
     std::map<std::pair<int, std::u16string>, const Ns*> nsIndex_;
     std::unordered_map<std::u16string, std::vector<std::pair<const Ns*, ScriptEnv*>>> definitions_;
     std::unordered_map<std::u16string, String*> stringCache_;
+    std::unordered_map<std::u16string, int> definitionGates_; // built-in name -> first SWF version
     Object* builtins_ = nullptr;
     ScriptEnv builtinScript_;
     String* empty_ = nullptr;

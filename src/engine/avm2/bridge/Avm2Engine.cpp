@@ -1,5 +1,6 @@
 #include "engine/avm2/bridge/Avm2Engine.h"
 
+#include <cmath>
 #include <set>
 
 #include "engine/avm2/ErrorMessages.h"
@@ -18,6 +19,14 @@ public:
     explicit Avm2Engine(player::Player& p) : player_(p) {
         vm_.traceOutput = [this](std::string_view line) { player_.backends().log().trace(line); };
         vm_.swfVersion = p.stage().version;
+        vm_.clockUtcMs = [this]() -> double {
+            if (const auto& fixed = player_.backends().fixedClock()) return fixed->utcMs;
+            return NAN; // the machine's own clock
+        };
+        vm_.clockOffsetMinutes = [this](double) -> double {
+            if (const auto& fixed = player_.backends().fixedClock()) return fixed->offsetMinutes;
+            return NAN; // the machine's own zone
+        };
     }
 
     void runActions(player::DisplayObject&, std::span<const uint8_t>, player::ActionOrigin) override {}
