@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"LocalFieldsToUtc", 60, {2000, 0, 1, 0, 30}, "getUTCHours", "23"},
         PrintCase{"UtcDateAcrossMidnight", 60, {2000, 0, 1, 0, 30}, "getUTCDate", "31"},
         PrintCase{"WeekDay", 0, {2000, 1, 29}, "getDay", "2"},
-        PrintCase{"TimezoneOffsetSign", -420, {0}, "getTimezoneOffset", "420"}),
+        PrintCase{"TimezoneOffsetSign", -420, {0}, "getTimezoneOffset", "420"},
+        PrintCase{"InvalidDateHasNoOffset", -420, {2000, NAN}, "getTimezoneOffset", "NaN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SetCase {

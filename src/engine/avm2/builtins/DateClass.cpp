@@ -387,8 +387,8 @@ Value setTime(Vm& vm, Value s, std::span<const Value> a) {
 }
 Value getTimezoneOffset(Vm& vm, Value s, std::span<const Value>) {
     double t = self(vm, s)->time;
-    // The offset of an invalid date is the one in force now.
-    return Value::numberOrInt(-offsetMinutes(vm, std::isnan(t) ? nowMs(vm) : t));
+    if (std::isnan(t)) return Value::number(NAN);
+    return Value::numberOrInt(-offsetMinutes(vm, t));
 }
 
 template <Form F> Value toText(Vm& vm, Value s, std::span<const Value>) {
