@@ -11,7 +11,8 @@ namespace yx::video::testing {
 class MsbWriter {
 public:
     MsbWriter& bits(uint32_t value, int n) {
-        for (int i = n - 1; i >= 0; --i) bit((value >> i) & 1u);
+        // Fields wider than the value are zero-extended.
+        for (int i = n - 1; i >= 0; --i) bit(i < 32 && ((value >> i) & 1u));
         return *this;
     }
     MsbWriter& code(std::string_view text) {

@@ -99,6 +99,10 @@ uint32_t BitReader::encodedU32() {
 std::string BitReader::cstring() {
     dropPartialByte();
     if (failed_) return {};
+    if (pos_ >= data_.size()) { // no terminator left (an empty span has no data pointer at all)
+        fail();
+        return {};
+    }
     const uint8_t* start = data_.data() + pos_;
     const void* nul = std::memchr(start, 0, data_.size() - pos_);
     if (!nul) {
