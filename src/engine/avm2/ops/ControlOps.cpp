@@ -106,31 +106,27 @@ void hasNext2(Frame& f, const Instr& in) {
     f.push(Value::boolean(false));
 }
 
-void nextName(Frame& f, const Instr&) {
+// The i-th (1-based) key or value of a for-in walk: the object's own keyed entries first, then
+// its dynamic properties in the order they were added.
+void pushEnumerated(Frame& f, bool wantValue) {
     uint32_t i = f.vm.toUint32(f.pop());
     Value obj = f.pop();
     Object* o = enumerable(f.vm, obj);
     Value r;
     if (o && i >= 1) {
         uint32_t special = o->specialCount();
-        if (i <= special) r = o->specialKey(f.vm, i);
-        else if (i - special - 1 < o->dyn.entries().size()) r = o->dyn.entries()[i - special - 1].key;
+        if (i <= special) {
+            r = wantValue ? o->specialValue(f.vm, i) : o->specialKey(f.vm, i);
+        } else if (i - special - 1 < o->dyn.entries().size()) {
+            const auto& entry = o->dyn.entries()[i - special - 1];
+            r = wantValue ? entry.value : entry.key;
+        }
     }
     f.push(r);
 }
 
-void nextValue(Frame& f, const Instr&) {
-    uint32_t i = f.vm.toUint32(f.pop());
-    Value obj = f.pop();
-    Object* o = enumerable(f.vm, obj);
-    Value r;
-    if (o && i >= 1) {
-        uint32_t special = o->specialCount();
-        if (i <= special) r = o->specialValue(f.vm, i);
-        else if (i - special - 1 < o->dyn.entries().size()) r = o->dyn.entries()[i - special - 1].value;
-    }
-    f.push(r);
-}
+void nextName(Frame& f, const Instr&) { pushEnumerated(f, false); }
+void nextValue(Frame& f, const Instr&) { pushEnumerated(f, true); }
 
 } // namespace
 
