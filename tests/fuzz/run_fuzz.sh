@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets in BIN_DIR (all, or the named ones: format avm1 player render) for
+# Runs the fuzz targets in BIN_DIR (all, or the named ones: format avm1 player render codecs abc) for
 # SECONDS each, seeded from the conformance corpus. Working corpora, logs and crash files go
 # to fuzz-out/ at the repository's root; a reproducer worth keeping is copied by hand to
 # tests/fuzz/regressions/<target>/, where the fuzz_regressions test replays it.
@@ -30,6 +30,11 @@ for target in "${targets[@]}"; do
     fuzz_avm1)
       if [ -d "$corpus/avm1" ]; then
         python3 "$root/tests/fuzz/seeds.py" actions "$corpus/avm1" "$seeds" || echo "no seeds from $corpus" >&2
+      fi
+      ;;
+    fuzz_abc)
+      if [ -d "$corpus/avm2" ]; then
+        python3 "$root/tests/fuzz/seeds.py" abc "$corpus/avm2" "$seeds" || echo "no seeds from $corpus" >&2
       fi
       ;;
   esac

@@ -3,7 +3,8 @@
   seeds.py movies FOLDER OUT   every movie up to 64 KiB, named by a hash of its path
   seeds.py actions FOLDER OUT  the action blocks (DoAction, DoInitAction, also inside sprites)
                                as inputs of the avm1 target: one byte choosing the SWF version,
-                               then the actions"""
+                               then the actions
+  seeds.py abc FOLDER OUT      the bytecode of every DoABC tag, as inputs of the abc target"""
 import hashlib
 import os
 import shutil
@@ -38,7 +39,17 @@ def blocks(data, pos, end, depth=0):
             yield from blocks(data, at + 4, at + length, depth + 1)
 
 
-def movie_blocks(raw):
+def abc_blocks(data, pos, end):
+    for code, at, length in tags(data, pos, end):
+        if code == 72:
+            yield data[at:at + length]
+        elif code == 82 and length > 4:
+            name_end = data.find(b"\0", at + 4, at + length)
+            if name_end >= 0:
+                yield data[name_end + 1:at + length]
+
+
+def movie_blocks(raw, abc=False):
     if len(raw) < 9 or raw[1:3] != b"WS" or raw[0:1] not in (b"F", b"C"):
         return
     version = raw[3]
@@ -51,6 +62,9 @@ def movie_blocks(raw):
     data = raw[:8] + body
     nbits = data[8] >> 3
     pos = 8 + (5 + 4 * nbits + 7) // 8 + 4  # frame rectangle, rate, count
+    if abc:
+        yield from abc_blocks(data, pos, len(data))
+        return
     for block in blocks(data, pos, len(data)):
         yield bytes([min(max(version, 4), 10) - 4]) + block
 
@@ -72,10 +86,11 @@ def main():
                 continue
             with open(path, "rb") as f:
                 raw = f.read(1 << 20)
-            for seed in movie_blocks(raw):
+            for seed in movie_blocks(raw, abc=(mode == "abc")):
                 if 1 < len(seed) <= 65536:
                     digest = hashlib.md5(seed).hexdigest()[:16]
-                    with open(os.path.join(out, digest + ".act"), "wb") as f:
+                    suffix = ".abc" if mode == "abc" else ".act"
+                    with open(os.path.join(out, digest + suffix), "wb") as f:
                         f.write(seed)
 
 
