@@ -1,36 +1,10 @@
 // Namespace and QName values.
 #include "engine/avm2/builtins/Builtins.h"
+#include "engine/avm2/builtins/NamespaceObjects.h"
 
 namespace yx::avm2 {
 
 namespace {
-
-class NamespaceObject final : public Object {
-public:
-    using Object::Object;
-    const Ns* ns = nullptr;
-    Value prefix; // undefined when unknown
-    const char* nativeKind() const override { return "Namespace"; }
-    void trace(Heap& heap) override {
-        Object::trace(heap);
-        heap.mark(prefix);
-    }
-};
-
-class QNameObject final : public Object {
-public:
-    using Object::Object;
-    const Ns* ns = nullptr; // null: any namespace
-    String* local = nullptr; // null: any name
-    const char* nativeKind() const override { return "QName"; }
-    void trace(Heap& heap) override {
-        Object::trace(heap);
-        heap.mark(local);
-    }
-};
-
-NamespaceObject* asNs(const Value& v) { return v.isObject() ? dynamic_cast<NamespaceObject*>(v.asObject()) : nullptr; }
-QNameObject* asQName(const Value& v) { return v.isObject() ? dynamic_cast<QNameObject*>(v.asObject()) : nullptr; }
 
 Object* allocNamespace(Vm& vm, ClassObject* cls) {
     auto* n = vm.heap.make<NamespaceObject>(cls->instanceTraits, cls->prototype);
