@@ -78,6 +78,11 @@ Value qnameCtor(Vm& vm, Value self, std::span<const Value> args) {
     return Value();
 }
 
+Value qnameCall(Vm& vm, Value cls, std::span<const Value> args) {
+    if (args.size() == 1 && asQName(args[0])) return args[0];
+    return vm.construct(cls, args);
+}
+
 Value qnameLocal(Vm& vm, Value self, std::span<const Value>) {
     QNameObject* q = asQName(self);
     return Value::string(q && q->local ? q->local : vm.str("*"));
@@ -136,6 +141,7 @@ void installNamespaceClasses(Vm& vm) {
 
     ClassObject* qn = vm.defineClass("", "QName", nullptr, &qnameCtor, &allocQName);
     vm.classes.qname = qn;
+    qn->call = &qnameCall;
     qn->isFinal = qn->isSealed = true;
     vm.instanceAccessor(qn, "localName", &qnameLocal, nullptr);
     vm.instanceAccessor(qn, "uri", &qnameUri, nullptr);

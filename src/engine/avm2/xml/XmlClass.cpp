@@ -22,10 +22,17 @@ XmlName nameArg(Vm& vm, std::span<const Value> args, size_t i, bool attribute) {
     return nameFromValue(vm, v, attribute);
 }
 
-// Strings given to the child-adding methods are markup, as Flash Player reads them.
+// Values other than XML become text nodes: a string is not read as markup.
 Value childValue(Vm& vm, const Value& v) {
     if (isXmlValue(v)) return v;
-    return Value::object(toXml(vm, v));
+    XmlObject* t = newNode(vm, XmlKind::Text);
+    t->value = vm.toString(v);
+    return Value::object(t);
+}
+
+void need(Vm& vm, std::span<const Value> args, size_t n, const char* method) {
+    if (args.size() < n)
+        vm.throwArgumentError(1063, {std::string("XML/") + method + "()", std::to_string(n), std::to_string(args.size())});
 }
 
 Value listOf(Vm& vm, XmlObject* target, const std::vector<XmlObject*>& items) {
@@ -34,8 +41,30 @@ Value listOf(Vm& vm, XmlObject* target, const std::vector<XmlObject*>& items) {
     return Value::object(l);
 }
 
+// Appending goes through the list of children: past its end, a value that is not XML makes
+// an element named like the last child when that is an element, else a text node.
 Value xmlAppendChild(Vm& vm, XmlObject* x, const Value& v) {
-    xmlInsert(vm, x, uint32_t(x->children.size()), childValue(vm, v));
+    if (x->kind != XmlKind::Element) return Value::object(x);
+    Value c = v;
+    if (!isXmlValue(v)) {
+        XmlObject* last = x->children.empty() ? nullptr : x->children.back();
+        if (last && last->kind == XmlKind::Element) {
+            XmlObject* e = newNode(vm, XmlKind::Element);
+            e->local = last->local;
+            e->uri = last->uri;
+            e->prefix = last->prefix;
+            XmlObject* t = newNode(vm, XmlKind::Text);
+            t->value = vm.toString(v);
+            if (!t->value->text.empty()) {
+                t->parent = e;
+                e->children.push_back(t);
+            }
+            c = Value::object(e);
+        } else {
+            c = childValue(vm, v);
+        }
+    }
+    xmlInsert(vm, x, uint32_t(x->children.size()), c);
     return Value::object(x);
 }
 
@@ -200,6 +229,7 @@ namespace {
 #define X XmlObject* x = self(vm, selfV)
 
 XML_METHOD(addNamespace) {
+    need(vm, args, 1, "addNamespace");
     X;
     XmlNs ns;
     namespaceParts(vm, arg(args, 0), ns);
@@ -213,10 +243,10 @@ XML_METHOD(addNamespace) {
     }
     return Value::object(x);
 }
-XML_METHOD(appendChild) { X; return xmlAppendChild(vm, x, arg(args, 0)); }
-XML_METHOD(attribute) { X; return get(vm, x, nameFromValue(vm, arg(args, 0), true)); }
+XML_METHOD(appendChild) { need(vm, args, 1, "appendChild"); X; return xmlAppendChild(vm, x, arg(args, 0)); }
+XML_METHOD(attribute) { need(vm, args, 1, "attribute"); X; return get(vm, x, nameFromValue(vm, arg(args, 0), true)); }
 XML_METHOD(attributes) { X; XmlName n; n.attribute = true; n.anyNs = true; return get(vm, x, n); }
-XML_METHOD(child) { X; return xmlChild(vm, x, arg(args, 0)); }
+XML_METHOD(child) { need(vm, args, 1, "child"); X; return xmlChild(vm, x, arg(args, 0)); }
 XML_METHOD(childIndex) {
     X;
     if (!x->parent || x->kind == XmlKind::Attribute) return Value::integer(-1);
@@ -227,10 +257,10 @@ XML_METHOD(childIndex) {
 XML_METHOD(children) { X; XmlName n; n.anyNs = true; return get(vm, x, n); }
 XML_METHOD(comments) { X; return kindList(vm, x, XmlKind::Comment, nullptr); }
 XML_METHOD(contains) {
+    need(vm, args, 1, "contains");
     X;
-    bool r = false;
-    looseEquals(vm, Value::object(x), arg(args, 0), r);
-    return Value::boolean(r);
+    XmlObject* v = asXml(arg(args, 0));
+    return Value::boolean(v && equals(vm, x, v));
 }
 XML_METHOD(copy) { X; return Value::object(deepCopy(vm, x)); }
 XML_METHOD(descendantsM) { X; return Value::object(descendants(vm, Value::object(x), nameArg(vm, args, 0, false))); }
@@ -249,8 +279,8 @@ XML_METHOD(hasOwnPropertyM) {
     return Value::boolean(x->dyn.find(vm.toU16(arg(args, 0))) != nullptr);
 }
 XML_METHOD(inScopeNamespacesM) { X; return xmlInScopeNamespaces(vm, x); }
-XML_METHOD(insertChildAfter) { X; return insertChild(vm, x, arg(args, 0), arg(args, 1), true); }
-XML_METHOD(insertChildBefore) { X; return insertChild(vm, x, arg(args, 0), arg(args, 1), false); }
+XML_METHOD(insertChildAfter) { need(vm, args, 2, "insertChildAfter"); X; return insertChild(vm, x, arg(args, 0), arg(args, 1), true); }
+XML_METHOD(insertChildBefore) { need(vm, args, 2, "insertChildBefore"); X; return insertChild(vm, x, arg(args, 0), arg(args, 1), false); }
 XML_METHOD(length) { return Value::integer(1); }
 XML_METHOD(localName) {
     X;
@@ -263,7 +293,7 @@ XML_METHOD(namespaceDeclarationsM) { X; return namespaceDeclarations(vm, x); }
 XML_METHOD(nodeKind) { X; return vm.strValue(kindName(x->kind)); }
 XML_METHOD(normalizeM) { X; normalize(vm, x); return Value::object(x); }
 XML_METHOD(parent) { X; return x->parent ? Value::object(x->parent) : Value(); }
-XML_METHOD(prependChild) { X; xmlInsert(vm, x, 0, childValue(vm, arg(args, 0))); return Value::object(x); }
+XML_METHOD(prependChild) { need(vm, args, 1, "prependChild"); X; xmlInsert(vm, x, 0, childValue(vm, arg(args, 0))); return Value::object(x); }
 XML_METHOD(processingInstructions) {
     X;
     XmlName n = nameArg(vm, args, 0, false);
@@ -271,6 +301,7 @@ XML_METHOD(processingInstructions) {
 }
 XML_METHOD(propertyIsEnumerable) { return Value::boolean(vm.toU16(arg(args, 0)) == u"0"); }
 XML_METHOD(removeNamespaceM) {
+    need(vm, args, 1, "removeNamespace");
     X;
     XmlNs ns;
     namespaceParts(vm, arg(args, 0), ns);
@@ -278,8 +309,9 @@ XML_METHOD(removeNamespaceM) {
     removeNamespace(vm, x, ns);
     return Value::object(x);
 }
-XML_METHOD(replace) { X; return xmlReplaceMethod(vm, x, arg(args, 0), arg(args, 1)); }
+XML_METHOD(replace) { need(vm, args, 2, "replace"); X; return xmlReplaceMethod(vm, x, arg(args, 0), arg(args, 1)); }
 XML_METHOD(setChildren) {
+    need(vm, args, 1, "setChildren");
     X;
     XmlName n;
     n.anyNs = true;
@@ -287,6 +319,7 @@ XML_METHOD(setChildren) {
     return Value::object(x);
 }
 XML_METHOD(setLocalName) {
+    need(vm, args, 1, "setLocalName");
     X;
     if (x->kind == XmlKind::Text || x->kind == XmlKind::Comment) return Value();
     Value v = arg(args, 0);
@@ -295,8 +328,9 @@ XML_METHOD(setLocalName) {
     x->local = s;
     return Value();
 }
-XML_METHOD(setName) { X; setNameParts(vm, x, arg(args, 0)); return Value(); }
+XML_METHOD(setName) { need(vm, args, 1, "setName"); X; setNameParts(vm, x, arg(args, 0)); return Value(); }
 XML_METHOD(setNamespace) {
+    need(vm, args, 1, "setNamespace");
     X;
     if (x->kind == XmlKind::Text || x->kind == XmlKind::Comment || x->kind == XmlKind::Instruction) return Value();
     XmlNs ns;
@@ -321,6 +355,18 @@ XML_METHOD(valueOf) { return selfV; }
 
 Object* allocXml(Vm& vm, ClassObject* cls) { return vm.heap.make<XmlObject>(cls->instanceTraits, cls->prototype); }
 
+// A copy made by the constructor is read again as markup would be: what the settings ignore
+// is left out.
+void dropIgnored(Vm& vm, XmlObject* x) {
+    TreeDepth depth(vm);
+    std::erase_if(x->children, [&](XmlObject* c) {
+        return (c->kind == XmlKind::Comment && vm.xmlSettings.ignoreComments) ||
+               (c->kind == XmlKind::Instruction && vm.xmlSettings.ignoreProcessingInstructions);
+    });
+    for (XmlObject* c : x->children)
+        if (c->kind == XmlKind::Element) dropIgnored(vm, c);
+}
+
 Value xmlCall(Vm& vm, Value, std::span<const Value> args) {
     Value v = arg(args, 0);
     if (v.isNullish()) v = Value::string(vm.emptyString());
@@ -331,7 +377,10 @@ Value xmlConstruct(Vm& vm, Value, std::span<const Value> args) {
     Value v = arg(args, 0);
     if (v.isNullish()) v = Value::string(vm.emptyString());
     XmlObject* x = toXml(vm, v);
-    if (isXmlValue(v)) x = deepCopy(vm, x);
+    if (isXmlValue(v)) {
+        x = deepCopy(vm, x);
+        dropIgnored(vm, x);
+    }
     return Value::object(x);
 }
 
@@ -367,10 +416,11 @@ Value settings(Vm& vm, Value, std::span<const Value>) { return settingsObject(vm
 Value defaultSettings(Vm& vm, Value, std::span<const Value>) { return settingsObject(vm, Vm::XmlSettings{}); }
 Value setSettings(Vm& vm, Value, std::span<const Value> args) {
     Value o = arg(args, 0);
-    if (!o.isObject()) {
+    if (o.isUndefined()) {
         vm.xmlSettings = Vm::XmlSettings{};
         return Value();
     }
+    if (!o.isObject()) return Value();
     auto flag = [&](const char* n, bool& field) {
         Value v = vm.get(o, n);
         if (v.isBoolean()) field = v.asBool();

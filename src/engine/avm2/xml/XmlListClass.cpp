@@ -36,11 +36,9 @@ LIST_METHOD(text) { L; return gather(vm, l, "text", args); }
 LIST_METHOD(descendantsM) { L; return Value::object(descendants(vm, Value::object(l), nameArg(vm, args, 0, false))); }
 LIST_METHOD(contains) {
     L;
-    for (XmlObject* x : l->items) {
-        bool r = false;
-        looseEquals(vm, Value::object(x), arg(args, 0), r);
-        if (r) return Value::boolean(true);
-    }
+    XmlObject* v = asXml(arg(args, 0));
+    for (XmlObject* x : l->items)
+        if (v && equals(vm, x, v)) return Value::boolean(true);
     return Value::boolean(false);
 }
 LIST_METHOD(copy) {

@@ -215,6 +215,7 @@ private:
         while (i < s.size() && !nameEnd(s[i])) ++i;
         std::u16string name(s.substr(pos + 1, i - pos - 1));
         if (name.empty()) return fail(1090);
+        if (name.front() == u':' || name.back() == u':') return fail(1084, name);
         pos = i;
         ParsedNode n;
         n.kind = NodeKind::Element;
@@ -240,6 +241,7 @@ private:
             while (pos < s.size() && !nameEnd(s[pos])) ++pos;
             std::u16string attr(s.substr(a, pos - a));
             if (attr.empty()) return fail(1090);
+            if (attr.front() == u':' || attr.back() == u':') return fail(1084, attr);
             skipSpace();
             if (pos >= s.size()) return fail(1096);
             if (s[pos] != u'=') return fail(1090);

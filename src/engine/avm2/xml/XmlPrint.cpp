@@ -70,7 +70,10 @@ String* findPrefix(Vm& vm, const Scope& scope, const String* uri, const String* 
 
 class Printer {
 public:
-    Printer(Vm& v) : vm(v), pretty(v.xmlSettings.prettyPrinting), step(std::max(0, v.xmlSettings.prettyIndent)) {}
+    // A negative indent turns pretty printing off.
+    Printer(Vm& v)
+        : vm(v), pretty(v.xmlSettings.prettyPrinting && v.xmlSettings.prettyIndent >= 0),
+          step(std::max(0, v.xmlSettings.prettyIndent)) {}
     std::u16string out;
 
     void node(XmlObject* x, Scope& scope, int level) {
@@ -229,7 +232,8 @@ std::u16string toXmlString(Vm& vm, const Value& v) {
     }
     if (XmlListObject* l = asXmlList(v)) {
         for (size_t i = 0; i < l->items.size(); ++i) {
-            if (i && vm.xmlSettings.prettyPrinting) p.out += u'\n';
+            // Flash Player puts list items on lines of their own even without pretty printing.
+            if (i) p.out += u'\n';
             Scope s;
             p.node(l->items[i], s, 0);
         }

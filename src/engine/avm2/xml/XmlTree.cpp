@@ -353,7 +353,7 @@ void xmlReplace(Vm& vm, XmlObject* x, uint32_t index, const Value& v) {
     size_t i = index;
     if (i > x->children.size()) i = x->children.size();
     if (XmlObject* y = asXml(v); y && y->kind != XmlKind::Attribute) {
-        if (y->kind == XmlKind::Element && isAncestorOrSelf(y, x)) vm.throwError(vm.classes.error, 2103);
+        if (y->kind == XmlKind::Element && isAncestorOrSelf(y, x)) vm.throwTypeError(1118);
         y->parent = x;
         if (i < x->children.size()) {
             if (x->children[i] != y) x->children[i]->parent = nullptr;
@@ -386,7 +386,7 @@ void xmlInsert(Vm& vm, XmlObject* x, uint32_t index, const Value& v) {
     if (XmlListObject* l = asXmlList(v)) {
         std::vector<XmlObject*> items = l->items;
         for (XmlObject* y : items)
-            if (y->kind == XmlKind::Element && isAncestorOrSelf(y, x)) vm.throwError(vm.classes.error, 2103);
+            if (y->kind == XmlKind::Element && isAncestorOrSelf(y, x)) vm.throwTypeError(1118);
         for (XmlObject* y : items) {
             y->parent = x;
             x->children.insert(x->children.begin() + long(i++), y);
@@ -394,7 +394,7 @@ void xmlInsert(Vm& vm, XmlObject* x, uint32_t index, const Value& v) {
         return;
     }
     if (XmlObject* y = asXml(v); y && y->kind == XmlKind::Element && isAncestorOrSelf(y, x))
-        vm.throwError(vm.classes.error, 2103);
+        vm.throwTypeError(1118);
     x->children.insert(x->children.begin() + long(i), nullptr);
     XmlObject* placeholder = newNode(vm, XmlKind::Text);
     x->children[i] = placeholder;
