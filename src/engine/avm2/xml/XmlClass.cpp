@@ -22,9 +22,11 @@ XmlName nameArg(Vm& vm, std::span<const Value> args, size_t i, bool attribute) {
     return nameFromValue(vm, v, attribute);
 }
 
-// Values other than XML become text nodes: a string is not read as markup.
+// Values other than XML become text nodes: a string is not read as markup, except by SWF 9
+// movies, for which Flash Player still parses it.
 Value childValue(Vm& vm, const Value& v) {
     if (isXmlValue(v)) return v;
+    if (vm.swfVersion <= 9) return Value::object(toXml(vm, v));
     XmlObject* t = newNode(vm, XmlKind::Text);
     t->value = vm.toString(v);
     return Value::object(t);
@@ -46,7 +48,11 @@ Value listOf(Vm& vm, XmlObject* target, const std::vector<XmlObject*>& items) {
 Value xmlAppendChild(Vm& vm, XmlObject* x, const Value& v) {
     if (x->kind != XmlKind::Element) return Value::object(x);
     Value c = v;
-    if (!isXmlValue(v)) {
+    // Text and attributes are appended as their string value (a new text node).
+    if (XmlObject* vx = asXml(v); vx && (vx->kind == XmlKind::Text || vx->kind == XmlKind::Attribute))
+        c = Value::string(vx->value);
+    if (vm.swfVersion <= 9 && c.isString()) c = Value::object(toXml(vm, c));
+    if (!isXmlValue(c)) {
         XmlObject* last = x->children.empty() ? nullptr : x->children.back();
         if (last && last->kind == XmlKind::Element) {
             XmlObject* e = newNode(vm, XmlKind::Element);
@@ -54,14 +60,14 @@ Value xmlAppendChild(Vm& vm, XmlObject* x, const Value& v) {
             e->uri = last->uri;
             e->prefix = last->prefix;
             XmlObject* t = newNode(vm, XmlKind::Text);
-            t->value = vm.toString(v);
+            t->value = vm.toString(c);
             if (!t->value->text.empty()) {
                 t->parent = e;
                 e->children.push_back(t);
             }
             c = Value::object(e);
         } else {
-            c = childValue(vm, v);
+            c = childValue(vm, c);
         }
     }
     xmlInsert(vm, x, uint32_t(x->children.size()), c);
@@ -80,6 +86,7 @@ Value xmlChild(Vm& vm, XmlObject* x, const Value& name) {
 
 Value kindList(Vm& vm, XmlObject* x, XmlKind kind, const XmlName* name) {
     XmlListObject* l = newList(vm, x);
+    if (name && name->attribute) return Value::object(l);
     for (XmlObject* c : x->children)
         if (c->kind == kind && (!name || !name->local || c->local->text == name->local->text)) l->items.push_back(c);
     return Value::object(l);
@@ -147,6 +154,7 @@ Value xmlReplaceMethod(Vm& vm, XmlObject* x, const Value& p, const Value& value)
     if (x->kind != XmlKind::Element) return Value::object(x);
     Value c = value;
     if (XmlObject* vx = asXml(value)) c = Value::object(deepCopy(vm, vx));
+    else if (!asXmlList(value) && vm.swfVersion <= 9) c = Value::object(toXml(vm, value));
     else if (!asXmlList(value)) c = Value::string(vm.toString(value));
     XmlName n = nameFromValue(vm, p);
     if (n.isIndex) {
@@ -274,6 +282,8 @@ XML_METHOD(hasComplexContent) {
 }
 XML_METHOD(hasSimpleContentM) { X; return Value::boolean(hasSimpleContent(x)); }
 XML_METHOD(hasOwnPropertyM) {
+    if (!isXmlValue(selfV) && selfV.isObject())
+        return Value::boolean(selfV.asObject()->dyn.find(vm.toU16(arg(args, 0))) != nullptr);
     X;
     if (has(vm, x, nameFromValue(vm, arg(args, 0)))) return Value::boolean(true);
     return Value::boolean(x->dyn.find(vm.toU16(arg(args, 0))) != nullptr);
@@ -416,7 +426,7 @@ Value settings(Vm& vm, Value, std::span<const Value>) { return settingsObject(vm
 Value defaultSettings(Vm& vm, Value, std::span<const Value>) { return settingsObject(vm, Vm::XmlSettings{}); }
 Value setSettings(Vm& vm, Value, std::span<const Value> args) {
     Value o = arg(args, 0);
-    if (o.isUndefined()) {
+    if (o.isNullish()) {
         vm.xmlSettings = Vm::XmlSettings{};
         return Value();
     }

@@ -62,6 +62,8 @@ LIST_METHOD(hasComplexContent) {
 }
 LIST_METHOD(hasSimpleContentM) { L; return Value::boolean(listHasSimpleContent(l)); }
 LIST_METHOD(hasOwnPropertyM) {
+    if (!isXmlValue(selfV) && selfV.isObject())
+        return Value::boolean(selfV.asObject()->dyn.find(vm.toU16(arg(args, 0))) != nullptr);
     L;
     if (has(vm, l, nameFromValue(vm, arg(args, 0)))) return Value::boolean(true);
     return Value::boolean(l->dyn.find(vm.toU16(arg(args, 0))) != nullptr);

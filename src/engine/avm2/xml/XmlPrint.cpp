@@ -136,7 +136,9 @@ private:
         }
         String* prefix = findPrefix(vm, scope, x->uri, x->prefix, false);
         if (!prefix) {
-            if (x->uri->text.empty() || (x->prefix && x->prefix->text.empty()))
+            // An element may take the default namespace when nothing here binds it.
+            if (x->uri->text.empty() || (x->prefix && x->prefix->text.empty()) ||
+                (!(x->prefix && !boundUri(scope, x->prefix->text)) && !boundUri(scope, u"")))
                 prefix = vm.emptyString();
             else
                 prefix = newPrefix(scope, x->prefix);
@@ -161,13 +163,6 @@ private:
         }
         out += x->local->text;
         std::u16string closeName = out.substr(nameStart);
-        for (const XmlNs& ns : decls) {
-            out += ns.prefix->text.empty() ? u" xmlns" : u" xmlns:";
-            out += ns.prefix->text;
-            out += u"=\"";
-            escapeAttribute(out, ns.uri->text);
-            out += u'"';
-        }
         for (size_t i = 0; i < x->attributes.size(); ++i) {
             out += u' ';
             if (!attrPrefixes[i]->text.empty()) {
@@ -177,6 +172,13 @@ private:
             out += x->attributes[i]->local->text;
             out += u"=\"";
             escapeAttribute(out, x->attributes[i]->value->text);
+            out += u'"';
+        }
+        for (const XmlNs& ns : decls) {
+            out += ns.prefix->text.empty() ? u" xmlns" : u" xmlns:";
+            out += ns.prefix->text;
+            out += u"=\"";
+            escapeAttribute(out, ns.uri->text);
             out += u'"';
         }
         std::vector<XmlObject*> kids;

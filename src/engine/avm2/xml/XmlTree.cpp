@@ -393,8 +393,20 @@ void xmlInsert(Vm& vm, XmlObject* x, uint32_t index, const Value& v) {
         }
         return;
     }
-    if (XmlObject* y = asXml(v); y && y->kind == XmlKind::Element && isAncestorOrSelf(y, x))
-        vm.throwTypeError(1118);
+    XmlObject* y = asXml(v);
+    if (y && y->kind == XmlKind::Element && isAncestorOrSelf(y, x)) vm.throwTypeError(1118);
+    // From SWF 21 a node added to an element leaves its old place (Flash Player 11's rule);
+    // older movies get the node in both places, as before.
+    if (y && y->parent && vm.swfVersion >= 21 && y->kind != XmlKind::Attribute) {
+        auto& sib = y->parent->children;
+        for (size_t k = 0; k < sib.size(); ++k)
+            if (sib[k] == y) {
+                if (y->parent == x && k < i) --i;
+                sib.erase(sib.begin() + long(k));
+                break;
+            }
+        y->parent = nullptr;
+    }
     x->children.insert(x->children.begin() + long(i), nullptr);
     XmlObject* placeholder = newNode(vm, XmlKind::Text);
     x->children[i] = placeholder;
