@@ -68,7 +68,9 @@ Value Vm::getProperty(const Value& v, const Name& name) {
     if (v.isUndefined()) throwTypeError(1010);
     if (v.isNull()) throwTypeError(1009);
     Object* o = v.isObject() ? v.asObject() : nullptr;
-    if (o && o->xmlLike) return e4x::get(*this, o, e4x::nameFromMultiname(*this, name));
+    // XML names its children; only a namespace-qualified method name (AS3::name) reaches traits.
+    if (o && o->xmlLike && (name.hasPublic() || !name.local || !o->traits->find(name)))
+        return e4x::get(*this, o, e4x::nameFromMultiname(*this, name));
     if (o && name.hasPublic() && (name.local || name.hasKey)) {
         Value out;
         if (o->getSpecial(*this, specialKey(name), out)) return out;
@@ -144,7 +146,13 @@ void Vm::setProperty(const Value& v, const Name& name, const Value& val, bool in
 bool Vm::hasProperty(const Value& v, const Name& name) {
     if (v.isNullish()) return false;
     Object* o = v.isObject() ? v.asObject() : nullptr;
-    if (o && o->xmlLike) return e4x::has(*this, o, e4x::nameFromMultiname(*this, name));
+    if (o && o->xmlLike) {
+        if (e4x::has(*this, o, e4x::nameFromMultiname(*this, name))) return true;
+        if (!name.local || !name.hasPublic()) return false;
+        for (Object* p = o; p; p = p->proto)
+            if (p->dyn.find(name.local->text)) return true;
+        return false;
+    }
     if (o && name.hasPublic() && o->hasSpecial(*this, specialKey(name))) return true;
     if (!name.local) return false;
     Traits* traits = o ? o->traits : classOf(v)->instanceTraits;

@@ -119,6 +119,7 @@ void Vm::qnameParts(const Value& v, Name& out) {
     QNameObject* q = asQName(v);
     if (!q) return;
     out.local = q->local;
+    if (q->attribute) out.attribute = true;
     if (q->ns) {
         out.single = q->ns;
         out.nss = {};

@@ -24,6 +24,7 @@ public:
     const Ns* ns = nullptr; // null: any namespace
     String* local = nullptr; // null: any name
     String* prefix = nullptr; // the namespace's prefix when known (names of XML nodes)
+    bool attribute = false;   // the name of an attribute: looking it up finds attributes
     const char* nativeKind() const override { return "QName"; }
     void trace(Heap& heap) override {
         Object::trace(heap);

@@ -201,7 +201,7 @@ void checkFilter(Frame& f, const Instr&) {
     Value& v = f.top();
     ClassObject* c = f.vm.classOf(v);
     if (!c || (c != f.vm.classes.xml && c != f.vm.classes.xmlList))
-        f.vm.throwTypeError(1123, {f.vm.describeForError(v)});
+        f.vm.throwTypeError(1123, {c ? toUtf8(c->name) : f.vm.toUtf8(v)});
 }
 
 } // namespace

@@ -36,9 +36,8 @@ LIST_METHOD(text) { L; return gather(vm, l, "text", args); }
 LIST_METHOD(descendantsM) { L; return Value::object(descendants(vm, Value::object(l), nameArg(vm, args, 0, false))); }
 LIST_METHOD(contains) {
     L;
-    XmlObject* v = asXml(arg(args, 0));
     for (XmlObject* x : l->items)
-        if (v && equals(vm, x, v)) return Value::boolean(true);
+        if (vm.looseEquals(Value::object(x), arg(args, 0))) return Value::boolean(true);
     return Value::boolean(false);
 }
 LIST_METHOD(copy) {

@@ -52,6 +52,7 @@ XmlName nameFromValue(Vm& vm, const Value& v, bool attribute) {
     XmlName r;
     r.attribute = attribute;
     if (QNameObject* q = asQName(v)) {
+        r.attribute = attribute || q->attribute;
         r.local = q->local;
         r.prefix = q->prefix;
         if (q->ns) r.uris.push_back(vm.str(q->ns->uri));
@@ -148,7 +149,10 @@ Value qnameOf(Vm& vm, const XmlObject* x) {
     if (x->kind == XmlKind::Text || x->kind == XmlKind::Comment) return Value::null();
     Value args[2] = {Value::string(x->uri ? x->uri : vm.emptyString()), Value::string(x->local)};
     Value q = vm.construct(Value::object(vm.classes.qname), args);
-    if (QNameObject* qo = asQName(q)) qo->prefix = x->prefix;
+    if (QNameObject* qo = asQName(q)) {
+        qo->prefix = x->prefix;
+        qo->attribute = x->kind == XmlKind::Attribute;
+    }
     return q;
 }
 

@@ -81,8 +81,8 @@ std::u16string decode(std::u16string_view s) {
         } else {
             done = false;
         }
-        if (done) i = semi;
-        else out += s[i];
+        if (!done) out.append(s.substr(i, semi - i + 1)); // an unknown reference stays as written
+        i = semi;
     }
     return out;
 }
@@ -189,7 +189,6 @@ private:
         bool decl = target.size() == 3 && (target[0] | 0x20) == u'x' && (target[1] | 0x20) == u'm' &&
                     (target[2] | 0x20) == u'l';
         if (end == std::u16string_view::npos) return fail(decl ? 1092 : 1097);
-        if (target.empty()) return fail(1090);
         while (i < end && isXmlSpace(s[i])) ++i;
         std::u16string body(s.substr(i, end > i ? end - i : 0));
         pos = end + 2;
@@ -199,8 +198,10 @@ private:
     void endTag() {
         size_t close = s.find(u'>', pos + 2);
         if (close == std::u16string_view::npos) return fail(1096);
-        std::u16string_view name = s.substr(pos + 2, close - pos - 2);
-        while (!name.empty() && isXmlSpace(name.back())) name.remove_suffix(1);
+        // The name ends at a space or a slash; Flash Player skips whatever follows up to '>'.
+        size_t end = pos + 2;
+        while (end < close && !isXmlSpace(s[end]) && s[end] != u'/') ++end;
+        std::u16string_view name = s.substr(pos + 2, end - pos - 2);
         pos = close + 1;
         if (open.empty()) return fail(1088);
         const std::u16string& want = r.nodes[size_t(open.back())].name;

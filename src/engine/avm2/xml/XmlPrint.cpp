@@ -56,12 +56,11 @@ bool isBoundTo(const Scope& scope, std::u16string_view prefix, std::u16string_vi
 
 // A prefix bound to `uri`, preferring `want`; attributes may not use the empty prefix.
 String* findPrefix(Vm& vm, const Scope& scope, const String* uri, const String* want, bool attribute) {
-    if (want && !(attribute && want->text.empty()) && isBoundTo(scope, want->text, uri->text))
+    if (want && isBoundTo(scope, want->text, uri->text))
         return const_cast<String*>(want);
     for (size_t i = scope.size(); i-- > 0;) {
         const XmlNs& ns = scope[i];
         if (!ns.prefix || ns.uri->text != uri->text) continue;
-        if (attribute && ns.prefix->text.empty()) continue;
         if (isBoundTo(scope, ns.prefix->text, uri->text)) return ns.prefix;
     }
     if (!attribute && uri->text.empty() && isBoundTo(scope, u"", u"")) return vm.emptyString();
@@ -75,6 +74,8 @@ public:
         : vm(v), pretty(v.xmlSettings.prettyPrinting && v.xmlSettings.prettyIndent >= 0),
           step(std::max(0, v.xmlSettings.prettyIndent)) {}
     std::u16string out;
+
+    bool root = true; // the first element printed declares every namespace in scope there
 
     void node(XmlObject* x, Scope& scope, int level) {
         TreeDepth depth(vm);
@@ -129,7 +130,9 @@ private:
     void element(XmlObject* x, Scope& scope, int level) {
         const size_t mark = scope.size();
         std::vector<XmlNs> decls;
-        for (const XmlNs& ns : x->namespaces) {
+        std::vector<XmlNs> own = root ? inScopeNamespaces(x) : x->namespaces;
+        root = false;
+        for (const XmlNs& ns : own) {
             if (!ns.prefix || isBoundTo(scope, ns.prefix->text, ns.uri->text)) continue;
             decls.push_back(ns);
             scope.push_back(ns);
@@ -137,13 +140,18 @@ private:
         String* prefix = findPrefix(vm, scope, x->uri, x->prefix, false);
         if (!prefix) {
             // An element may take the default namespace when nothing here binds it.
-            if (x->uri->text.empty() || (x->prefix && x->prefix->text.empty()) ||
+            if (x->uri->text.empty()) {
+                // Flash Player does not undeclare a default namespace for an element in none.
+                prefix = vm.emptyString();
+            } else if ((x->prefix && x->prefix->text.empty()) ||
                 (!(x->prefix && !boundUri(scope, x->prefix->text)) && !boundUri(scope, u"")))
                 prefix = vm.emptyString();
             else
                 prefix = newPrefix(scope, x->prefix);
-            decls.push_back({prefix, x->uri});
-            scope.push_back(decls.back());
+            if (!x->uri->text.empty()) {
+                decls.push_back({prefix, x->uri});
+                scope.push_back(decls.back());
+            }
         }
         std::vector<String*> attrPrefixes;
         for (XmlObject* a : x->attributes) {

@@ -233,8 +233,16 @@ XmlObject* toXml(Vm& vm, const Value& v) {
     std::vector<XmlObject*> nodes;
     parseInto(vm, vm.toU16(v), nullptr, nodes);
     if (nodes.empty()) return newNode(vm, XmlKind::Text);
-    if (nodes.size() > 1) vm.throwTypeError(1088);
-    return nodes[0];
+    if (nodes.size() == 1) return nodes[0];
+    // Comments and instructions around the one root element do not count.
+    XmlObject* root = nullptr;
+    for (XmlObject* n : nodes) {
+        if (n->kind == XmlKind::Comment || n->kind == XmlKind::Instruction) continue;
+        if (n->kind != XmlKind::Element || root) vm.throwTypeError(1088);
+        root = n;
+    }
+    if (!root) vm.throwTypeError(1088);
+    return root;
 }
 
 XmlListObject* toXmlList(Vm& vm, const Value& v) {
@@ -699,7 +707,10 @@ void normalize(Vm& vm, XmlObject* x) {
                 s += x->children[i + 1]->value->text;
                 deleteChildAt(x, i + 1);
             }
-            if (s.empty()) {
+            bool blank = true;
+            for (char16_t ch : s)
+                if (!xml::isXmlSpace(ch)) blank = false;
+            if (blank) {
                 deleteChildAt(x, i);
             } else {
                 if (s != c->value->text) c->value = vm.str(s);
