@@ -93,7 +93,7 @@ Value kindList(Vm& vm, XmlObject* x, XmlKind kind, const XmlName* name) {
 }
 
 Value xmlNamespace(Vm& vm, XmlObject* x, std::span<const Value> args) {
-    std::vector<XmlNs> scope = inScopeNamespaces(x);
+    std::vector<XmlNs> scope = inScopeNamespaces(vm, x);
     if (!args.empty()) {
         std::u16string p = vm.toU16(args[0]);
         for (const XmlNs& ns : scope)
@@ -103,7 +103,7 @@ Value xmlNamespace(Vm& vm, XmlObject* x, std::span<const Value> args) {
     if (x->kind == XmlKind::Text || x->kind == XmlKind::Comment || x->kind == XmlKind::Instruction)
         return Value::null();
     XmlObject* holder = x->kind == XmlKind::Attribute && x->parent ? x->parent : x;
-    std::vector<XmlNs> hs = inScopeNamespaces(holder);
+    std::vector<XmlNs> hs = inScopeNamespaces(vm, holder);
     for (const XmlNs& ns : hs)
         if (ns.uri->text == x->uri->text && x->prefix && ns.prefix && ns.prefix->text == x->prefix->text)
             return namespaceValue(vm, ns);
@@ -116,7 +116,9 @@ Value xmlNamespace(Vm& vm, XmlObject* x, std::span<const Value> args) {
 
 Value xmlInScopeNamespaces(Vm& vm, XmlObject* x) {
     std::vector<Value> out;
-    for (const XmlNs& ns : inScopeNamespaces(x)) out.push_back(namespaceValue(vm, ns));
+    for (const XmlNs& ns : inScopeNamespaces(vm, x)) out.push_back(namespaceValue(vm, ns));
+    // With nothing declared, the list shows the empty namespace every element starts in.
+    if (out.empty()) out.push_back(namespaceValue(vm, {vm.emptyString(), vm.emptyString()}));
     return Value::object(vm.newArray(std::move(out)));
 }
 
@@ -128,7 +130,8 @@ void setNameParts(Vm& vm, XmlObject* x, const Value& name) {
         x->uri = vm.str(q->ns ? q->ns->uri : u"");
         x->prefix = q->prefix;
     } else {
-        String* s = vm.toString(name);
+        // An undefined name is the empty name, as new QName(undefined) has.
+        String* s = name.isUndefined() ? vm.emptyString() : vm.toString(name);
         if (!xml::isNCName(s->text)) vm.throwTypeError(1117, {toUtf8(s->text)});
         x->local = s;
         if (x->kind == XmlKind::Instruction) x->uri = vm.emptyString();
@@ -139,7 +142,7 @@ void setNameParts(Vm& vm, XmlObject* x, const Value& name) {
     XmlObject* holder = x->kind == XmlKind::Attribute ? x->parent : x;
     if (!holder) return;
     // Keep a prefix that is bound to the new URI; otherwise find or declare one.
-    for (const XmlNs& ns : inScopeNamespaces(holder))
+    for (const XmlNs& ns : inScopeNamespaces(vm, holder))
         if (ns.uri->text == x->uri->text && (!x->prefix || (ns.prefix && ns.prefix->text == x->prefix->text))) {
             x->prefix = ns.prefix;
             return;
@@ -193,7 +196,7 @@ Value insertChild(Vm& vm, XmlObject* x, const Value& ref, const Value& child, bo
 Value namespaceDeclarations(Vm& vm, XmlObject* x) {
     std::vector<Value> out;
     if (x->kind == XmlKind::Element) {
-        std::vector<XmlNs> outer = x->parent ? inScopeNamespaces(x->parent) : std::vector<XmlNs>{};
+        std::vector<XmlNs> outer = x->parent ? inScopeNamespaces(vm, x->parent) : std::vector<XmlNs>{};
         for (const XmlNs& ns : x->namespaces) {
             bool same = false;
             for (const XmlNs& o : outer)
@@ -333,7 +336,7 @@ XML_METHOD(setLocalName) {
     X;
     if (x->kind == XmlKind::Text || x->kind == XmlKind::Comment) return Value();
     Value v = arg(args, 0);
-    String* s = asQName(v) ? asQName(v)->local : vm.toString(v);
+    String* s = asQName(v) ? asQName(v)->local : v.isUndefined() ? vm.emptyString() : vm.toString(v);
     if (!s || !xml::isNCName(s->text)) vm.throwTypeError(1117, {vm.toUtf8(v)});
     x->local = s;
     return Value();

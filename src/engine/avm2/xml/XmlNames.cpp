@@ -176,7 +176,7 @@ bool namespaceParts(Vm& vm, const Value& v, XmlNs& out) {
     return true;
 }
 
-std::vector<XmlNs> inScopeNamespaces(XmlObject* x) {
+std::vector<XmlNs> inScopeNamespaces(Vm&, XmlObject* x) {
     std::vector<XmlNs> out;
     for (XmlObject* e = x; e; e = e->parent)
         for (const XmlNs& ns : e->namespaces) {
@@ -188,6 +188,31 @@ std::vector<XmlNs> inScopeNamespaces(XmlObject* x) {
     return out;
 }
 
+namespace {
+
+// A prefix rebound to another namespace no longer names the nodes that used it, down to
+// where a descendant declares it again.
+void forgetPrefix(XmlObject* x, const std::u16string& prefix) {
+    std::vector<XmlObject*> stack{x};
+    while (!stack.empty()) {
+        XmlObject* e = stack.back();
+        stack.pop_back();
+        if (e != x) {
+            bool redeclared = false;
+            for (const XmlNs& d : e->namespaces)
+                if (d.prefix && d.prefix->text == prefix) redeclared = true;
+            if (redeclared) continue;
+        }
+        if (e->prefix && e->prefix->text == prefix) e->prefix = nullptr;
+        for (XmlObject* a : e->attributes)
+            if (a->prefix && a->prefix->text == prefix) a->prefix = nullptr;
+        for (XmlObject* c : e->children)
+            if (c->kind == XmlKind::Element) stack.push_back(c);
+    }
+}
+
+} // namespace
+
 void addInScopeNamespace(Vm& vm, XmlObject* x, const XmlNs& ns) {
     if (x->kind != XmlKind::Element || !ns.prefix) return;
     // The empty prefix binds no namespace name but the empty one.
@@ -195,9 +220,7 @@ void addInScopeNamespace(Vm& vm, XmlObject* x, const XmlNs& ns) {
     for (XmlNs& o : x->namespaces)
         if (o.prefix && o.prefix->text == ns.prefix->text) {
             if (o.uri->text == ns.uri->text) return;
-            if (x->prefix && x->prefix->text == ns.prefix->text) x->prefix = nullptr;
-            for (XmlObject* a : x->attributes)
-                if (a->prefix && a->prefix->text == ns.prefix->text) a->prefix = nullptr;
+            forgetPrefix(x, ns.prefix->text);
             o.uri = ns.uri;
             return;
         }

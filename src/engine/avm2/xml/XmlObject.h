@@ -111,7 +111,7 @@ void xmlReplace(Vm& vm, XmlObject* x, uint32_t index, const Value& v);
 void xmlInsert(Vm& vm, XmlObject* x, uint32_t index, const Value& v);
 void deleteChildAt(XmlObject* x, size_t index);
 void addInScopeNamespace(Vm& vm, XmlObject* x, const XmlNs& ns);
-std::vector<XmlNs> inScopeNamespaces(XmlObject* x);
+std::vector<XmlNs> inScopeNamespaces(Vm& vm, XmlObject* x);
 void normalize(Vm& vm, XmlObject* x);
 bool equals(Vm& vm, XmlObject* a, XmlObject* b);
 // == with at least one XML or XMLList side (ECMA-357 11.5.1); false when neither is.

@@ -197,7 +197,7 @@ private:
 
     void endTag() {
         size_t close = s.find(u'>', pos + 2);
-        if (close == std::u16string_view::npos) return fail(1096);
+        if (close == std::u16string_view::npos) return fail(1090);
         // The name ends at a space or a slash; Flash Player skips whatever follows up to '>'.
         size_t end = pos + 2;
         while (end < close && !isXmlSpace(s[end]) && s[end] != u'/') ++end;

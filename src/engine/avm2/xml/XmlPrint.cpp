@@ -115,8 +115,11 @@ private:
     int step;
     int generated = 0;
 
+    // The prefix the name was written with when it is free, else the empty prefix when it is
+    // free (Flash Player uses it for attributes too), else a made-up one.
     String* newPrefix(const Scope& scope, const String* want) {
-        if (want && !want->text.empty() && !boundUri(scope, want->text)) return const_cast<String*>(want);
+        if (want && !boundUri(scope, want->text)) return const_cast<String*>(want);
+        if (!boundUri(scope, u"")) return vm.emptyString();
         for (;;) {
             std::u16string p = u"aaa";
             int n = generated++;
@@ -130,7 +133,7 @@ private:
     void element(XmlObject* x, Scope& scope, int level) {
         const size_t mark = scope.size();
         std::vector<XmlNs> decls;
-        std::vector<XmlNs> own = root ? inScopeNamespaces(x) : x->namespaces;
+        std::vector<XmlNs> own = root ? inScopeNamespaces(vm, x) : x->namespaces;
         root = false;
         for (const XmlNs& ns : own) {
             if (!ns.prefix || isBoundTo(scope, ns.prefix->text, ns.uri->text)) continue;
@@ -143,11 +146,9 @@ private:
             if (x->uri->text.empty()) {
                 // Flash Player does not undeclare a default namespace for an element in none.
                 prefix = vm.emptyString();
-            } else if ((x->prefix && x->prefix->text.empty()) ||
-                (!(x->prefix && !boundUri(scope, x->prefix->text)) && !boundUri(scope, u"")))
-                prefix = vm.emptyString();
-            else
+            } else {
                 prefix = newPrefix(scope, x->prefix);
+            }
             if (!x->uri->text.empty()) {
                 decls.push_back({prefix, x->uri});
                 scope.push_back(decls.back());

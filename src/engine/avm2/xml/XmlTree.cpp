@@ -146,7 +146,7 @@ void parseInto(Vm& vm, const std::u16string& text, XmlObject* parent, std::vecto
 
     std::vector<Binding> root;
     if (parent)
-        for (const XmlNs& ns : inScopeNamespaces(parent))
+        for (const XmlNs& ns : inScopeNamespaces(vm, parent))
             if (ns.prefix) root.push_back({ns.prefix->text, ns.uri->text});
     root.insert(root.begin(), Binding{u"", defaultNamespaceUri(vm)->text});
     root.insert(root.begin(), Binding{u"xml", u"http://www.w3.org/XML/1998/namespace"});
@@ -232,16 +232,27 @@ XmlObject* toXml(Vm& vm, const Value& v) {
     if (v.isNullish()) vm.throwTypeError(1088);
     std::vector<XmlObject*> nodes;
     parseInto(vm, vm.toU16(v), nullptr, nodes);
-    if (nodes.empty()) return newNode(vm, XmlKind::Text);
-    if (nodes.size() == 1) return nodes[0];
-    // Comments and instructions around the one root element do not count.
+    // One element among the top-level nodes is the value, whatever text, comments or
+    // instructions surround it; without one, blank text does not count.
     XmlObject* root = nullptr;
     for (XmlObject* n : nodes) {
-        if (n->kind == XmlKind::Comment || n->kind == XmlKind::Instruction) continue;
-        if (n->kind != XmlKind::Element || root) vm.throwTypeError(1088);
+        if (n->kind != XmlKind::Element) continue;
+        if (root) vm.throwTypeError(1088);
         root = n;
     }
-    if (!root) vm.throwTypeError(1088);
+    if (root) {
+        root->parent = nullptr;
+        return root;
+    }
+    std::erase_if(nodes, [](XmlObject* n) {
+        if (n->kind != XmlKind::Text) return false;
+        for (char16_t c : n->value->text)
+            if (!xml::isXmlSpace(c)) return false;
+        return true;
+    });
+    if (nodes.empty()) return newNode(vm, XmlKind::Text);
+    if (nodes.size() > 1) vm.throwTypeError(1088);
+    root = nodes[0];
     return root;
 }
 
