@@ -196,6 +196,18 @@ TEST_F(XmlFixture, AssignmentCreatesReplacesAndDeletes) {
     EXPECT_EQ(markup(x), "<r><c>new</c><d><e k=\"v\"/></d></r>");
 }
 
+TEST_F(XmlFixture, AssigningToAListItem) {
+    compact();
+    Value x = list("<alpha>one</alpha><bravo>two</bravo>");
+    vm.setProperty(x, index(0), vm.strValue("beta")); // an element item gets the text as content
+    EXPECT_EQ(markup(x), "<alpha>beta</alpha>\n<bravo>two</bravo>");
+    Value n = vm.getProperty(x, index(1));
+    Name byName = child("0"); // an index spelled as a constant name is still an index
+    vm.setProperty(x, byName, xml("<echo>five</echo>"));
+    EXPECT_EQ(markup(x), "<echo>five</echo>\n<bravo>two</bravo>");
+    EXPECT_EQ(vm.getProperty(x, index(1)).asObject(), n.asObject());
+}
+
 TEST_F(XmlFixture, AssignedXmlIsCopied) {
     compact();
     Value x = xml("<r/>");

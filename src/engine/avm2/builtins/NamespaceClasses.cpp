@@ -67,13 +67,19 @@ Value qnameCtor(Vm& vm, Value self, std::span<const Value> args) {
         q->local = nameV.isUndefined() ? vm.emptyString() : vm.toString(nameV);
         if (q->local->text == u"*") q->local = nullptr;
     }
-    if (args.size() >= 2) {
-        Value nsV = args[0];
-        if (nsV.isNull()) q->ns = nullptr;
-        else if (NamespaceObject* n = asNs(nsV)) q->ns = n->ns;
-        else q->ns = vm.ns(NsKind::Public, vm.toU16(nsV));
+    Value nsV = args.size() >= 2 ? args[0] : Value();
+    if (nsV.isUndefined()) {
+        // No namespace given: "*" names any namespace, anything else the default xml namespace.
+        q->ns = !q->local ? nullptr : vm.defaultXmlNs ? vm.defaultXmlNs : vm.publicNs;
+    } else if (nsV.isNull()) {
+        q->ns = nullptr;
+    } else if (NamespaceObject* n = asNs(nsV)) {
+        q->ns = n->ns;
+        q->prefix = n->prefix.isString() ? n->prefix.asString() : nullptr;
+    } else if (QNameObject* o = asQName(nsV)) {
+        q->ns = o->ns;
     } else {
-        q->ns = vm.publicNs;
+        q->ns = vm.ns(NsKind::Public, vm.toU16(nsV));
     }
     return Value();
 }

@@ -102,6 +102,11 @@ XmlName nameFromMultiname(Vm& vm, const Name& n) {
     }
     XmlName r;
     r.attribute = n.attribute;
+    // A constant name that spells an index is the index (x[0] compiled as a QName).
+    if (!n.attribute && n.local && Vm::isArrayIndex(n.local->text, r.index)) {
+        r.isIndex = true;
+        return r;
+    }
     r.local = n.local && n.local->text == u"*" ? nullptr : n.local;
     if (n.anyNs) {
         r.anyNs = true;

@@ -1,5 +1,6 @@
 // E4X's operators on XML values: equality, and method calls, which look for a method before
 // a child of the same name and fall back as E4X defines.
+#include "engine/avm2/builtins/NamespaceObjects.h"
 #include "engine/avm2/xml/XmlObject.h"
 
 namespace yx::avm2::e4x {
@@ -50,6 +51,21 @@ bool listEquals(Vm& vm, XmlListObject* l, const Value& v) {
 } // namespace
 
 bool looseEquals(Vm& vm, const Value& a, const Value& b, bool& result) {
+    // Namespaces are equal by URI, QNames by URI and local name.
+    if (NamespaceObject* na = asNs(a)) {
+        NamespaceObject* nb = asNs(b);
+        if (!nb) return false;
+        result = (na->ns ? na->ns->uri : u"") == (nb->ns ? nb->ns->uri : u"");
+        return true;
+    }
+    if (QNameObject* qa = asQName(a)) {
+        QNameObject* qb = asQName(b);
+        if (!qb) return false;
+        bool sameLocal = qa->local == qb->local || (qa->local && qb->local && qa->local->text == qb->local->text);
+        bool sameNs = qa->ns == qb->ns || (qa->ns && qb->ns && qa->ns->uri == qb->ns->uri);
+        result = sameLocal && sameNs;
+        return true;
+    }
     XmlListObject* la = asXmlList(a);
     XmlListObject* lb = asXmlList(b);
     if (la || lb) {
