@@ -144,10 +144,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, XmlToString,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XmlFixture, SeveralRootsAreNotOneXmlValue) {
-    EXPECT_EQ(errorOf([&] { xml("<a/><b/>"); }), 1088);
-    // Comments and instructions around a single root do not count.
+    compact();
     vm.xmlSettings.ignoreComments = false;
-    EXPECT_EQ(text(call(xml("<!--c--><a>t</a>"), "nodeKind")), "element");
+    vm.xmlSettings.ignoreProcessingInstructions = false;
+    vm.xmlSettings.ignoreWhitespace = false;
+    struct Row {
+        const char* markup;
+        const char* expected; // toXMLString, or the error number
+    } rows[] = {
+        {"<a/><b/>", "1088"},
+        {"<![CDATA[abcd]]>text", "1088"},
+        {"<!--c--><?pi x?>", "1088"},
+        {"<!--c--><a>t</a><?pi x?>", "<a>t</a>"},   // one element wins over comments ...
+        {"  <![CDATA[abcd]]><body/>  ", "<body/>"}, // ... and over text
+        {"  <!--c-->  ", "<!--c-->"},               // blank text does not count
+        {"   ", ""},
+    };
+    for (const Row& r : rows) {
+        std::string got;
+        int e = errorOf([&] { got = markup(xml(r.markup)); });
+        EXPECT_EQ(e ? std::to_string(e) : got, r.expected) << r.markup;
+    }
 }
 
 TEST_F(XmlFixture, BadMarkupIsTypeErrorWithFlashPlayersNumber) {
@@ -257,6 +274,25 @@ TEST_F(XmlFixture, ReaddingAChildMovesItFromSwf21) {
         call(x, "appendChild", {vm.getProperty(vm.getProperty(x, child("a")), index(0))});
         EXPECT_EQ(markup(x), version >= 21 ? "<r><b/><a/></r>" : "<r><a/><b/><a/></r>") << version;
     }
+}
+
+// A node has one parent: one taken into another tree leaves the old one, so a later insert
+// cannot close a loop through the node's former place.
+TEST_F(XmlFixture, NodeTakenIntoAnotherTreeLeavesTheOld) {
+    compact();
+    vm.swfVersion = 10;
+    Value a = xml("<a><c/></a>");
+    Value b = xml("<b/>");
+    Value c = vm.getProperty(vm.getProperty(a, child("c")), index(0));
+    call(b, "appendChild", {c});
+    EXPECT_EQ(markup(a), "<a/>");
+    EXPECT_EQ(markup(b), "<b><c/></b>");
+    call(c, "appendChild", {a});
+    EXPECT_EQ(markup(b), "<b><c><a/></c></b>");
+    EXPECT_EQ(errorOf([&] { call(a, "appendChild", {b}); }), 1118);
+    XmlName any;
+    any.anyNs = true;
+    EXPECT_EQ(e4x::descendants(vm, b, any)->items.size(), 2u);
 }
 
 TEST_F(XmlFixture, DescendantsInDocumentOrder) {

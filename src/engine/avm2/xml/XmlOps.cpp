@@ -104,8 +104,6 @@ Value callMethod(Vm& vm, Object* o, const Name& name, std::span<const Value> arg
         for (Object* p = o->proto; p; p = p->proto)
             if (Value* f = p->dyn.find(name.local->text); f && f->isObject() && dynamic_cast<FunctionObject*>(f->asObject()))
                 return vm.call(*f, Value::object(o), args);
-    Value f = o->dyn.find(name.local ? name.local->text : u"") ? *o->dyn.find(name.local->text) : Value();
-    if (f.isObject() && dynamic_cast<FunctionObject*>(f.asObject())) return vm.call(f, Value::object(o), args);
     if (auto* l = dynamic_cast<XmlListObject*>(o); l && l->items.size() == 1)
         return callMethod(vm, l->items[0], name, args);
     if (auto* x = dynamic_cast<XmlObject*>(o); x && hasSimpleContent(x))

@@ -54,8 +54,8 @@ bool isBoundTo(const Scope& scope, std::u16string_view prefix, std::u16string_vi
     return u->text == uri;
 }
 
-// A prefix bound to `uri`, preferring `want`; attributes may not use the empty prefix.
-String* findPrefix(Vm& vm, const Scope& scope, const String* uri, const String* want, bool attribute) {
+// A prefix bound to `uri`, preferring `want`.
+String* findPrefix(Vm& vm, const Scope& scope, const String* uri, const String* want) {
     if (want && isBoundTo(scope, want->text, uri->text))
         return const_cast<String*>(want);
     for (size_t i = scope.size(); i-- > 0;) {
@@ -63,7 +63,7 @@ String* findPrefix(Vm& vm, const Scope& scope, const String* uri, const String* 
         if (!ns.prefix || ns.uri->text != uri->text) continue;
         if (isBoundTo(scope, ns.prefix->text, uri->text)) return ns.prefix;
     }
-    if (!attribute && uri->text.empty() && isBoundTo(scope, u"", u"")) return vm.emptyString();
+    if (uri->text.empty() && isBoundTo(scope, u"", u"")) return vm.emptyString();
     return nullptr;
 }
 
@@ -140,7 +140,7 @@ private:
             decls.push_back(ns);
             scope.push_back(ns);
         }
-        String* prefix = findPrefix(vm, scope, x->uri, x->prefix, false);
+        String* prefix = findPrefix(vm, scope, x->uri, x->prefix);
         if (!prefix) {
             // An element may take the default namespace when nothing here binds it.
             if (x->uri->text.empty()) {
@@ -156,7 +156,7 @@ private:
         }
         std::vector<String*> attrPrefixes;
         for (XmlObject* a : x->attributes) {
-            String* p = a->uri->text.empty() ? vm.emptyString() : findPrefix(vm, scope, a->uri, a->prefix, true);
+            String* p = a->uri->text.empty() ? vm.emptyString() : findPrefix(vm, scope, a->uri, a->prefix);
             if (!p) {
                 p = newPrefix(scope, a->prefix);
                 decls.push_back({p, a->uri});
@@ -221,23 +221,12 @@ private:
     }
 };
 
-// The bindings a node printed on its own inherits: those of its ancestors.
-Scope ancestorScope(XmlObject* x) {
-    Scope s;
-    std::vector<XmlObject*> chain;
-    for (XmlObject* p = x->parent; p; p = p->parent) chain.push_back(p);
-    for (size_t i = chain.size(); i-- > 0;)
-        for (const XmlNs& ns : chain[i]->namespaces) s.push_back(ns);
-    return s;
-}
-
 } // namespace
 
 std::u16string toXmlString(Vm& vm, const Value& v) {
     Printer p(vm);
     if (XmlObject* x = asXml(v)) {
         Scope s;
-        (void)ancestorScope;
         p.node(x, s, 0);
         return std::move(p.out);
     }

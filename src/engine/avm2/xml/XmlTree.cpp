@@ -359,6 +359,16 @@ bool isAncestorOrSelf(XmlObject* candidate, XmlObject* x) {
 
 bool leafKind(XmlKind k) { return k != XmlKind::Element; }
 
+// A node has one parent: taken into another element it leaves the old one, so the parent
+// chain tells every ancestor and no insertion can close a loop.
+void adopt(XmlObject* x, XmlObject* y) {
+    if (y->parent && y->parent != x) {
+        auto& sib = y->parent->children;
+        std::erase(sib, y);
+    }
+    y->parent = x;
+}
+
 } // namespace
 
 void deleteChildAt(XmlObject* x, size_t index) {
@@ -373,7 +383,8 @@ void xmlReplace(Vm& vm, XmlObject* x, uint32_t index, const Value& v) {
     if (i > x->children.size()) i = x->children.size();
     if (XmlObject* y = asXml(v); y && y->kind != XmlKind::Attribute) {
         if (y->kind == XmlKind::Element && isAncestorOrSelf(y, x)) vm.throwTypeError(1118);
-        y->parent = x;
+        adopt(x, y);
+        if (i > x->children.size()) i = x->children.size();
         if (i < x->children.size()) {
             if (x->children[i] != y) x->children[i]->parent = nullptr;
             x->children[i] = y;
@@ -382,10 +393,9 @@ void xmlReplace(Vm& vm, XmlObject* x, uint32_t index, const Value& v) {
         }
         return;
     }
-    if (XmlListObject* l = asXmlList(v)) {
+    if (asXmlList(v)) {
         deleteChildAt(x, i);
         xmlInsert(vm, x, uint32_t(i), v);
-        (void)l;
         return;
     }
     XmlObject* t = newNode(vm, XmlKind::Text);
@@ -407,7 +417,16 @@ void xmlInsert(Vm& vm, XmlObject* x, uint32_t index, const Value& v) {
         for (XmlObject* y : items)
             if (y->kind == XmlKind::Element && isAncestorOrSelf(y, x)) vm.throwTypeError(1118);
         for (XmlObject* y : items) {
+            if (y->kind == XmlKind::Attribute) {
+                // An attribute goes in as its value.
+                XmlObject* t = newNode(vm, XmlKind::Text);
+                t->value = y->value;
+                y = t;
+            } else if (y->parent && y->parent != x) {
+                std::erase(y->parent->children, y);
+            }
             y->parent = x;
+            i = std::min(i, x->children.size());
             x->children.insert(x->children.begin() + long(i++), y);
         }
         return;
