@@ -167,6 +167,13 @@ TEST_F(XmlFixture, SeveralRootsAreNotOneXmlValue) {
     }
 }
 
+TEST_F(XmlFixture, NamesAreCheckedForWhereTheColonStands) {
+    compact();
+    EXPECT_EQ(markup(xml("<@odd>hi</@odd>")), "<@odd>hi</@odd>");
+    EXPECT_EQ(errorOf([&] { xml("<p:q:r xmlns:p=\"u\"/>"); }), 1084);
+    EXPECT_EQ(errorOf([&] { xml("<a p:=\"1\"/>"); }), 1084);
+}
+
 TEST_F(XmlFixture, BadMarkupIsTypeErrorWithFlashPlayersNumber) {
     EXPECT_EQ(errorOf([&] { xml("<a><b></a>"); }), 1085);
     EXPECT_EQ(errorOf([&] { xml("<p:a/>"); }), 1083);
@@ -264,6 +271,8 @@ TEST_F(XmlFixture, AppendChildOfStrings) {
     Value z = xml("<r/>");
     call(z, "appendChild", {vm.strValue("<u/>")});
     EXPECT_EQ(markup(z), "<r><u/></r>");
+    call(z, "appendChild", {vm.strValue("<a>")}); // markup that does not parse goes in as text
+    EXPECT_EQ(markup(z), "<r><u/><u>&lt;a&gt;</u></r>");
 }
 
 TEST_F(XmlFixture, ReaddingAChildMovesItFromSwf21) {

@@ -22,11 +22,21 @@ XmlName nameArg(Vm& vm, std::span<const Value> args, size_t i, bool attribute) {
     return nameFromValue(vm, v, attribute);
 }
 
-// Values other than XML become text nodes: a string is not read as markup, except by SWF 9
-// movies, for which Flash Player still parses it.
-Value childValue(Vm& vm, const Value& v) {
+// SWF 9 movies have strings given to the child methods read as markup; what does not parse
+// goes in as text, as it does for later movies.
+Value markupForSwf9(Vm& vm, const Value& v) {
+    if (vm.swfVersion > 9 || isXmlValue(v)) return v;
+    try {
+        return Value::object(toXml(vm, v));
+    } catch (AsThrow&) {
+        return v;
+    }
+}
+
+// Values other than XML become text nodes: a string is not read as markup (but see above).
+Value childValue(Vm& vm, const Value& v0) {
+    Value v = markupForSwf9(vm, v0);
     if (isXmlValue(v)) return v;
-    if (vm.swfVersion <= 9) return Value::object(toXml(vm, v));
     XmlObject* t = newNode(vm, XmlKind::Text);
     t->value = vm.toString(v);
     return Value::object(t);
@@ -51,7 +61,7 @@ Value xmlAppendChild(Vm& vm, XmlObject* x, const Value& v) {
     // Text and attributes are appended as their string value (a new text node).
     if (XmlObject* vx = asXml(v); vx && (vx->kind == XmlKind::Text || vx->kind == XmlKind::Attribute))
         c = Value::string(vx->value);
-    if (vm.swfVersion <= 9 && c.isString()) c = Value::object(toXml(vm, c));
+    c = markupForSwf9(vm, c);
     if (!isXmlValue(c)) {
         XmlObject* last = x->children.empty() ? nullptr : x->children.back();
         if (last && last->kind == XmlKind::Element) {
@@ -157,8 +167,7 @@ Value xmlReplaceMethod(Vm& vm, XmlObject* x, const Value& p, const Value& value)
     if (x->kind != XmlKind::Element) return Value::object(x);
     Value c = value;
     if (XmlObject* vx = asXml(value)) c = Value::object(deepCopy(vm, vx));
-    else if (!asXmlList(value) && vm.swfVersion <= 9) c = Value::object(toXml(vm, value));
-    else if (!asXmlList(value)) c = Value::string(vm.toString(value));
+    else if (!asXmlList(value)) c = markupForSwf9(vm, Value::string(vm.toString(value)));
     XmlName n = nameFromValue(vm, p);
     if (n.isIndex) {
         if (n.index < x->children.size()) xmlReplace(vm, x, n.index, c);

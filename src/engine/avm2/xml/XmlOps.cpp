@@ -52,20 +52,24 @@ bool listEquals(Vm& vm, XmlListObject* l, const Value& v) {
 
 bool looseEquals(Vm& vm, const Value& a, const Value& b, bool& result) {
     // Namespaces are equal by URI, QNames by URI and local name.
-    if (NamespaceObject* na = asNs(a)) {
+    ClassObject* ca = a.isObject() ? a.asObject()->cls : nullptr;
+    if (ca && ca == vm.classes.namespaceClass) {
+        NamespaceObject* na = asNs(a);
         NamespaceObject* nb = asNs(b);
-        if (!nb) return false;
+        if (!na || !nb) return false;
         result = (na->ns ? na->ns->uri : u"") == (nb->ns ? nb->ns->uri : u"");
         return true;
     }
-    if (QNameObject* qa = asQName(a)) {
+    if (ca && ca == vm.classes.qname) {
+        QNameObject* qa = asQName(a);
         QNameObject* qb = asQName(b);
-        if (!qb) return false;
+        if (!qa || !qb) return false;
         bool sameLocal = qa->local == qb->local || (qa->local && qb->local && qa->local->text == qb->local->text);
         bool sameNs = qa->ns == qb->ns || (qa->ns && qb->ns && qa->ns->uri == qb->ns->uri);
         result = sameLocal && sameNs;
         return true;
     }
+    if (!(a.isObject() && a.asObject()->xmlLike) && !(b.isObject() && b.asObject()->xmlLike)) return false;
     XmlListObject* la = asXmlList(a);
     XmlListObject* lb = asXmlList(b);
     if (la || lb) {

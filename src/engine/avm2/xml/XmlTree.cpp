@@ -112,16 +112,18 @@ struct Binding {
     std::u16string prefix, uri;
 };
 
+// Flash Player checks where the colon stands (one, between two non-empty parts), not which
+// characters the parts use.
 bool splitName(const std::u16string& q, std::u16string& prefix, std::u16string& local) {
     size_t c = q.find(u':');
     if (c == std::u16string::npos) {
         prefix.clear();
         local = q;
-        return xml::isNCName(local);
+        return !local.empty();
     }
     prefix = q.substr(0, c);
     local = q.substr(c + 1);
-    return xml::isNCName(prefix) && xml::isNCName(local);
+    return !prefix.empty() && !local.empty() && local.find(u':') == std::u16string::npos;
 }
 
 const std::u16string* resolve(const std::vector<Binding>& scope, const std::u16string& prefix) {
