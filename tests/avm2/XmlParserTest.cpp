@@ -129,6 +129,17 @@ TEST(XmlParserDepth, UnclosedDeepDocumentNamesTheInnermostElement) {
     EXPECT_EQ(toUtf8(r.arg1), "b");
 }
 
+TEST(XmlParserLimits, ThousandsOfAttributesAndADuplicateAtTheEnd) {
+    std::string text = "<a";
+    for (int i = 0; i < 50000; ++i) text += " n" + std::to_string(i) + "=\"v\"";
+    ParseResult ok = run(text + "/>", Defaults);
+    ASSERT_EQ(ok.error, 0);
+    EXPECT_EQ(ok.nodes[0].attrs.size(), 50000u);
+    ParseResult dup = run(text + " n7=\"again\"/>", Defaults);
+    EXPECT_EQ(dup.error, 1104);
+    EXPECT_EQ(toUtf8(dup.arg1), "n7");
+}
+
 TEST(XmlNames, NCNameRules) {
     EXPECT_TRUE(isNCName(u"a"));
     EXPECT_TRUE(isNCName(u"_a-b.c9"));

@@ -92,6 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"TextTrimmedWhenPretty", "<a><b/>  t  </a>", true, 2, "<a>\n  <b/>\n  t\n</a>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(XmlFixture, HugeIndentIsHeldToSixtyFour) {
+    vm.xmlSettings.prettyIndent = 1000000000;
+    EXPECT_EQ(markup(xml("<a><b/><c/></a>")), "<a>\n" + std::string(64, ' ') + "<b/>\n" + std::string(64, ' ') + "<c/>\n</a>");
+    EXPECT_EQ(vm.xmlSettings.prettyIndent, 1000000000); // the setting itself reads back as set
+}
+
 TEST_F(XmlFixture, ChildPrintedAloneDeclaresTheNamespacesInScope) {
     compact();
     Value x = xml("<a xmlns:p=\"urn:p\"><p:b>t</p:b></a>");

@@ -2,6 +2,8 @@
 // elements instead of recursing, so deep documents cost memory, not native stack.
 #include "engine/avm2/xml/XmlParser.h"
 
+#include <unordered_set>
+
 namespace yx::avm2::xml {
 
 bool isXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
@@ -222,6 +224,7 @@ private:
         n.kind = NodeKind::Element;
         n.parent = parentIndex();
         n.name = name;
+        std::unordered_set<std::u16string> seen;
         for (;;) {
             skipSpace();
             if (pos >= s.size()) return fail(1096);
@@ -256,8 +259,8 @@ private:
             std::u16string_view raw = s.substr(pos + 1, end - pos - 1);
             if (raw.find(u'<') != std::u16string_view::npos) return fail(1090);
             pos = end + 1;
-            for (const ParsedAttr& p : n.attrs)
-                if (p.name == attr) return fail(1104, attr, name);
+            // A set keeps hostile tags with thousands of attributes linear.
+            if (!seen.insert(attr).second) return fail(1104, attr, name);
             n.attrs.push_back({std::move(attr), decode(raw)});
         }
     }

@@ -1,5 +1,7 @@
 // ToXMLString: markup for XML and XMLList values, with the namespace declarations each
 // element needs and, when XML.prettyPrinting is on, one child per line indented.
+#include <algorithm>
+
 #include "engine/avm2/xml/XmlObject.h"
 #include "engine/avm2/xml/XmlParser.h"
 
@@ -69,10 +71,11 @@ String* findPrefix(Vm& vm, const Scope& scope, const String* uri, const String* 
 
 class Printer {
 public:
-    // A negative indent turns pretty printing off.
+    // A negative indent turns pretty printing off; a huge one is held to a size that cannot
+    // make the text of a deep tree run out of memory.
     Printer(Vm& v)
         : vm(v), pretty(v.xmlSettings.prettyPrinting && v.xmlSettings.prettyIndent >= 0),
-          step(std::max(0, v.xmlSettings.prettyIndent)) {}
+          step(std::clamp(v.xmlSettings.prettyIndent, 0, 64)) {}
     std::u16string out;
 
     bool root = true; // the first element printed declares every namespace in scope there

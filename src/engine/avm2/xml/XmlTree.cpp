@@ -3,6 +3,8 @@
 #include "engine/avm2/xml/XmlObject.h"
 #include "engine/avm2/xml/XmlParser.h"
 
+#include <unordered_set>
+
 namespace yx::avm2 {
 
 void XmlObject::trace(Heap& heap) {
@@ -191,6 +193,7 @@ void parseInto(Vm& vm, const std::u16string& text, XmlObject* parent, std::vecto
             if (!splitName(p.name, prefix, local)) throwParse(vm, 1084, p.name, {});
             const std::u16string* uri = resolve(scope, prefix);
             if (!uri) throwParse(vm, 1083, prefix, p.name);
+            std::unordered_set<std::u16string> expanded;
             x->prefix = vm.str(prefix);
             x->local = vm.str(local);
             x->uri = vm.str(*uri);
@@ -205,9 +208,8 @@ void parseInto(Vm& vm, const std::u16string& text, XmlObject* parent, std::vecto
                 attr->local = vm.str(local);
                 attr->uri = auri ? vm.str(*auri) : vm.emptyString();
                 attr->value = vm.str(a.value);
-                for (XmlObject* o : x->attributes)
-                    if (o->local->text == local && o->uri->text == attr->uri->text)
-                        throwParse(vm, 1104, a.name, p.name);
+                // Same local name and URI under different prefixes is still one attribute.
+                if (!expanded.insert(attr->uri->text + u'}' + local).second) throwParse(vm, 1104, a.name, p.name);
                 x->attributes.push_back(attr);
             }
             scopes[i] = std::move(scope);
@@ -509,12 +511,20 @@ void xmlPut(Vm& vm, XmlObject* x, const XmlName& n, const Value& v) {
     }
     if (n.local && !xml::isNCName(n.local->text)) return;
     bool primitive = !asXml(c) && !asXmlList(c) && n.local;
+    // The first matching child keeps its place; the others go (in one pass, not one by one).
     long i = -1;
-    for (long k = long(x->children.size()) - 1; k >= 0; --k) {
-        if (matches(n, x->children[size_t(k)])) {
-            if (i >= 0) deleteChildAt(x, size_t(i));
-            i = k;
+    for (size_t k = 0; k < x->children.size(); ++k)
+        if (matches(n, x->children[k])) {
+            i = long(k);
+            break;
         }
+    if (i >= 0) {
+        XmlObject* keep = x->children[size_t(i)];
+        std::erase_if(x->children, [&](XmlObject* c) {
+            if (c == keep || !matches(n, c)) return false;
+            c->parent = nullptr;
+            return true;
+        });
     }
     if (i < 0) {
         i = long(x->children.size());
@@ -695,14 +705,11 @@ bool remove(Vm& vm, Object* o, const XmlName& n) {
     if (auto* x = dynamic_cast<XmlObject*>(o)) {
         if (n.isIndex) return true;
         auto& vec = n.attribute ? x->attributes : x->children;
-        for (size_t k = 0; k < vec.size();) {
-            if (matches(n, vec[k])) {
-                vec[k]->parent = nullptr;
-                vec.erase(vec.begin() + long(k));
-            } else {
-                ++k;
-            }
-        }
+        std::erase_if(vec, [&](XmlObject* c) {
+            if (!matches(n, c)) return false;
+            c->parent = nullptr;
+            return true;
+        });
         return true;
     }
     auto* l = static_cast<XmlListObject*>(o);
