@@ -378,6 +378,39 @@ TEST_F(XmlFixture, SettingsRoundTripAndReset) {
     EXPECT_EQ(text(vm.get(call(xmlClass, "defaultSettings"), "prettyIndent")), "2");
 }
 
+TEST_F(XmlFixture, PrefixesResolveToTheNearestDeclaration) {
+    Value x = xml("<a xmlns:p=\"u1\"><p:b xmlns:p=\"u2\"><p:c/></p:b><p:d/><e xmlns=\"u3\"><f/></e><g/></a>");
+    auto uriOf = [&](const char* path) {
+        XmlName n = e4x::nameFromValue(vm, vm.strValue(path));
+        n.anyNs = true;
+        n.uris.clear();
+        XmlListObject* l = e4x::descendants(vm, x, n);
+        return l->items.empty() ? std::string("?") : toUtf8(l->items[0]->uri->text);
+    };
+    EXPECT_EQ(uriOf("b"), "u2");
+    EXPECT_EQ(uriOf("c"), "u2");
+    EXPECT_EQ(uriOf("d"), "u1");
+    EXPECT_EQ(uriOf("f"), "u3");
+    EXPECT_EQ(uriOf("g"), "");
+}
+
+// Every level declaring a prefix again costs no more than a level that does not.
+TEST_F(XmlFixture, DeeplyNestedDeclarationsBuild) {
+    std::string s;
+    const int depth = 20000;
+    for (int i = 0; i < depth; ++i) s += "<p:a xmlns:p=\"u" + std::to_string(i) + "\">";
+    for (int i = 0; i < depth; ++i) s += "</p:a>";
+    Value x = xml(s);
+    XmlObject* node = asXml(x);
+    int levels = 1;
+    while (!node->children.empty()) {
+        node = node->children[0];
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+    EXPECT_EQ(toUtf8(node->uri->text), "u" + std::to_string(depth - 1));
+}
+
 TEST_F(XmlFixture, NamespacesOfNodes) {
     Value x = xml("<p:a xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"><q:b/></p:a>");
     Value ns = call(x, "namespace");

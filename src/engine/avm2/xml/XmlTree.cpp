@@ -3,6 +3,7 @@
 #include "engine/avm2/xml/XmlObject.h"
 #include "engine/avm2/xml/XmlParser.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace yx::avm2 {
@@ -110,10 +111,6 @@ XmlObject* deepCopy(Vm& vm, XmlObject* x, XmlObject* parent) {
 
 namespace {
 
-struct Binding {
-    std::u16string prefix, uri;
-};
-
 // Flash Player checks where the colon stands (one, between two non-empty parts), not which
 // characters the parts use.
 bool splitName(const std::u16string& q, std::u16string& prefix, std::u16string& local) {
@@ -128,11 +125,29 @@ bool splitName(const std::u16string& q, std::u16string& prefix, std::u16string& 
     return !prefix.empty() && !local.empty() && local.find(u':') == std::u16string::npos;
 }
 
-const std::u16string* resolve(const std::vector<Binding>& scope, const std::u16string& prefix) {
-    for (size_t i = scope.size(); i-- > 0;)
-        if (scope[i].prefix == prefix) return &scope[i].uri;
-    return nullptr;
-}
+// Prefix bindings while building in document order: a stack of URIs per prefix, and the
+// prefixes each open element declared, popped when the walk leaves it. Lookups stay O(1)
+// however deep the document or however many declarations it nests.
+class PrefixScope {
+public:
+    void bind(const std::u16string& prefix, const std::u16string& uri) { bound_[prefix].push_back(uri); }
+    const std::u16string* resolve(const std::u16string& prefix) const {
+        auto it = bound_.find(prefix);
+        return it == bound_.end() || it->second.empty() ? nullptr : &it->second.back();
+    }
+    // Closes the open elements that are not `parent` or its ancestors.
+    void leaveUntil(int32_t parent) {
+        while (!open_.empty() && open_.back().first != parent) {
+            for (const std::u16string& p : open_.back().second) bound_[p].pop_back();
+            open_.pop_back();
+        }
+    }
+    void enter(int32_t element, std::vector<std::u16string> declared) { open_.emplace_back(element, std::move(declared)); }
+
+private:
+    std::unordered_map<std::u16string, std::vector<std::u16string>> bound_;
+    std::vector<std::pair<int32_t, std::vector<std::u16string>>> open_;
+};
 
 void throwParse(Vm& vm, int code, const std::u16string& a, const std::u16string& b) {
     vm.throwTypeError(code, {toUtf8(a), toUtf8(b)});
@@ -148,19 +163,22 @@ void parseInto(Vm& vm, const std::u16string& text, XmlObject* parent, std::vecto
     xml::ParseResult r = xml::parse(text, opt);
     if (r.error) throwParse(vm, r.error, r.arg1, r.arg2);
 
-    std::vector<Binding> root;
-    if (parent)
-        for (const XmlNs& ns : inScopeNamespaces(vm, parent))
-            if (ns.prefix) root.push_back({ns.prefix->text, ns.uri->text});
-    root.insert(root.begin(), Binding{u"", defaultNamespaceUri(vm)->text});
-    root.insert(root.begin(), Binding{u"xml", u"http://www.w3.org/XML/1998/namespace"});
+    // What the markup starts in: the xml prefix, the default xml namespace, and the
+    // namespaces in scope at `parent` (nearest last, so they win).
+    PrefixScope scope;
+    scope.bind(u"xml", u"http://www.w3.org/XML/1998/namespace");
+    scope.bind(u"", defaultNamespaceUri(vm)->text);
+    if (parent) {
+        std::vector<XmlNs> outer = inScopeNamespaces(vm, parent);
+        for (size_t k = outer.size(); k-- > 0;)
+            if (outer[k].prefix) scope.bind(outer[k].prefix->text, outer[k].uri->text);
+    }
 
     std::vector<XmlObject*> made(r.nodes.size(), nullptr);
-    std::vector<std::vector<Binding>> scopes(r.nodes.size());
     for (size_t i = 0; i < r.nodes.size(); ++i) {
         const xml::ParsedNode& p = r.nodes[i];
         XmlObject* up = p.parent >= 0 ? made[size_t(p.parent)] : nullptr;
-        const std::vector<Binding>& outer = p.parent >= 0 ? scopes[size_t(p.parent)] : root;
+        scope.leaveUntil(p.parent);
         XmlObject* x = nullptr;
         switch (p.kind) {
         case xml::NodeKind::Text:
@@ -181,17 +199,19 @@ void parseInto(Vm& vm, const std::u16string& text, XmlObject* parent, std::vecto
             break;
         case xml::NodeKind::Element: {
             x = newNode(vm, XmlKind::Element);
-            std::vector<Binding> scope = outer;
+            std::vector<std::u16string> declared;
             for (const xml::ParsedAttr& a : p.attrs) {
                 if (a.name == u"xmlns" || a.name.compare(0, 6, u"xmlns:") == 0) {
                     std::u16string prefix = a.name.size() > 6 ? a.name.substr(6) : u"";
-                    scope.push_back({prefix, a.value});
+                    scope.bind(prefix, a.value);
+                    declared.push_back(prefix);
                     x->namespaces.push_back({vm.str(prefix), vm.str(a.value)});
                 }
             }
+            scope.enter(int32_t(i), std::move(declared));
             std::u16string prefix, local;
             if (!splitName(p.name, prefix, local)) throwParse(vm, 1084, p.name, {});
-            const std::u16string* uri = resolve(scope, prefix);
+            const std::u16string* uri = scope.resolve(prefix);
             if (!uri) throwParse(vm, 1083, prefix, p.name);
             std::unordered_set<std::u16string> expanded;
             x->prefix = vm.str(prefix);
@@ -200,7 +220,7 @@ void parseInto(Vm& vm, const std::u16string& text, XmlObject* parent, std::vecto
             for (const xml::ParsedAttr& a : p.attrs) {
                 if (a.name == u"xmlns" || a.name.compare(0, 6, u"xmlns:") == 0) continue;
                 if (!splitName(a.name, prefix, local)) throwParse(vm, 1084, a.name, {});
-                const std::u16string* auri = prefix.empty() ? nullptr : resolve(scope, prefix);
+                const std::u16string* auri = prefix.empty() ? nullptr : scope.resolve(prefix);
                 if (!prefix.empty() && !auri) throwParse(vm, 1083, prefix, a.name);
                 XmlObject* attr = newNode(vm, XmlKind::Attribute);
                 attr->parent = x;
@@ -212,7 +232,6 @@ void parseInto(Vm& vm, const std::u16string& text, XmlObject* parent, std::vecto
                 if (!expanded.insert(attr->uri->text + u'}' + local).second) throwParse(vm, 1104, a.name, p.name);
                 x->attributes.push_back(attr);
             }
-            scopes[i] = std::move(scope);
             break;
         }
         }
