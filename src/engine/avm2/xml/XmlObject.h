@@ -114,7 +114,8 @@ void addInScopeNamespace(Vm& vm, XmlObject* x, const XmlNs& ns);
 std::vector<XmlNs> inScopeNamespaces(Vm& vm, XmlObject* x);
 void normalize(Vm& vm, XmlObject* x);
 bool equals(Vm& vm, XmlObject* a, XmlObject* b);
-// == with at least one XML or XMLList side (ECMA-357 11.5.1); false when neither is.
+// == where E4X has a rule of its own (XML, XMLList, Namespace or QName operands); false when
+// it has none and the ordinary rules apply.
 bool looseEquals(Vm& vm, const Value& a, const Value& b, bool& result);
 // Method calls on XML values: the methods first, then E4X's fallbacks.
 Value callMethod(Vm& vm, Object* o, const Name& n, std::span<const Value> args);
