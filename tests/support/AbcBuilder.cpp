@@ -98,6 +98,16 @@ uint32_t AbcBuilder::multinameL(uint32_t set) {
     return uint32_t(multinames_.size());
 }
 
+uint32_t AbcBuilder::attrName(uint32_t n, const std::string& local) {
+    multinames_.push_back({0x0D, n, string(local)});
+    return uint32_t(multinames_.size());
+}
+
+uint32_t AbcBuilder::multiname(const std::string& local, uint32_t set) {
+    multinames_.push_back({0x09, local.empty() ? 0 : string(local), set});
+    return uint32_t(multinames_.size());
+}
+
 uint32_t AbcBuilder::method(uint32_t params, uint8_t flags, uint32_t name) {
     methods_.push_back({params, flags, name});
     return uint32_t(methods_.size() - 1);
@@ -145,7 +155,7 @@ std::vector<uint8_t> AbcBuilder::bytes() const {
     u30(out, uint32_t(multinames_.size() + 1));
     for (const auto& m : multinames_) {
         out.push_back(m.kind);
-        if (m.kind == 0x07) {
+        if (m.kind == 0x07 || m.kind == 0x0D || m.kind == 0x09) {
             u30(out, m.a);
             u30(out, m.b);
         } else {

@@ -49,6 +49,10 @@ public:
     uint32_t publicName(const std::string& local) { return qname(publicNs(), local); }
     uint32_t nsSet(std::initializer_list<uint32_t> nss);
     uint32_t multinameL(uint32_t set);
+    // An attribute name (QNameA), and a name looked up in a namespace set (Multiname;
+    // an empty local name stands for "*").
+    uint32_t attrName(uint32_t ns, const std::string& local);
+    uint32_t multiname(const std::string& local, uint32_t set);
     // A method signature: `params` untyped parameters; returns its index.
     uint32_t method(uint32_t params = 0, uint8_t flags = 0, uint32_t name = 0);
     void body(uint32_t method, uint32_t maxStack, uint32_t locals, uint32_t initScope, uint32_t maxScope,

@@ -4,6 +4,7 @@
 
 #include "engine/avm2/NumberFormat.h"
 #include "engine/avm2/Vm.h"
+#include "engine/avm2/xml/XmlObject.h"
 
 namespace yx::avm2 {
 
@@ -73,6 +74,8 @@ std::string Vm::toUtf8(const Value& v) { return yx::avm2::toUtf8(toString(v)->te
 
 Value Vm::toPrimitive(const Value& v, bool hintString) {
     if (!v.isObject()) return v;
+    // XML's valueOf is itself: its primitive is its string value, whatever the hint.
+    if (v.asObject()->xmlLike) return Value::string(str(e4x::toStringValue(*this, v)));
     // Date objects prefer strings even without a hint, as in ECMAScript.
     if (classes.date && v.asObject()->cls && v.asObject()->cls->isSubclassOf(classes.date)) hintString = true;
     const char* order[2] = {hintString ? "toString" : "valueOf", hintString ? "valueOf" : "toString"};
@@ -142,8 +145,10 @@ bool Vm::strictEquals(const Value& a, const Value& b) {
 
 bool Vm::looseEquals(const Value& a, const Value& b) {
     if (a.isNumeric() && b.isNumeric()) return a.numeric() == b.numeric();
+    if (bool r; a.isObject() && b.isObject() && e4x::looseEquals(*this, a, b, r)) return r;
     if (a.kind() == b.kind()) return strictEquals(a, b);
     if (a.isNullish() && b.isNullish()) return true;
+    if (bool r; (a.isObject() || b.isObject()) && e4x::looseEquals(*this, a, b, r)) return r;
     if (a.isNullish() || b.isNullish()) return false;
     if (a.isNumeric() && b.isString()) return a.numeric() == toNumber(b);
     if (a.isString() && b.isNumeric()) return toNumber(a) == b.numeric();
@@ -167,6 +172,13 @@ Value Vm::add(const Value& a, const Value& b) {
     if (a.isInt() && b.isInt()) return Value::numberOrInt(double(a.asInt()) + double(b.asInt()));
     if (a.isNumeric() && b.isNumeric()) return Value::numberOrInt(a.numeric() + b.numeric());
     if (a.isString() && b.isString()) return Value::string(str(a.asString()->text + b.asString()->text));
+    // Two XML values add up to a list of both.
+    if (e4x::isXmlValue(a) && e4x::isXmlValue(b)) {
+        XmlListObject* l = e4x::newList(*this);
+        e4x::append(l, a);
+        e4x::append(l, b);
+        return Value::object(l);
+    }
     Value pa = toPrimitive(a, false), pb = toPrimitive(b, false);
     if (pa.isString() || pb.isString())
         return Value::string(str(toString(pa)->text + toString(pb)->text));

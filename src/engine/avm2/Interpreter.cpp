@@ -47,8 +47,24 @@ Scope* Frame::capture() {
     return s;
 }
 
+namespace {
+
+// A method that sets the default xml namespace gives it back to its caller when it ends.
+struct DxnsGuard {
+    Vm& vm;
+    const Ns* saved;
+    bool active;
+    DxnsGuard(Vm& v, bool a) : vm(v), saved(v.defaultXmlNs), active(a) {}
+    ~DxnsGuard() {
+        if (active) vm.defaultXmlNs = saved;
+    }
+};
+
+} // namespace
+
 Value Interpreter::run(Vm& vm, Method& m, Scope* scope, const Value& self, std::span<const Value> args) {
     const Code& code = vm.codeFor(m);
+    DxnsGuard dxns(vm, (m.info->flags & abc::SetDxns) != 0);
     Frame f{vm, m, *m.unit, code, {}, {}, {}, {}, scope, 0, false, Value()};
     f.locals.resize(code.localCount);
     f.stack.reserve(code.maxStack);

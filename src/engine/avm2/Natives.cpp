@@ -1,5 +1,6 @@
 // Defining native classes, methods and globals.
 #include "engine/avm2/builtins/Builtins.h"
+#include "engine/avm2/xml/XmlObject.h"
 
 namespace yx::avm2 {
 
@@ -18,6 +19,7 @@ void Vm::installBuiltins() {
     installDateClass(*this);
     installJsonClass(*this);
     installDictionaryClass(*this);
+    installXmlClasses(*this);
     installGlobalFunctions(*this);
     installFlashStandIns(*this);
 }

@@ -105,6 +105,9 @@ public:
     std::vector<Value> slots;
     DynMap dyn;
     bool sealed = false; // instances of non-dynamic classes take no new properties
+    // E4X's XML and XMLList resolve every name themselves (namespaces, attributes, "*"):
+    // property access goes to them instead of traits and dynamic properties.
+    bool xmlLike = false;
 
     // Special objects (Array, Vector, ByteArray, Dictionary ...) override these hooks for
     // names that are array indices or other keys of their own; the default has none.

@@ -1,6 +1,7 @@
 // Property access by name: fixed traits first, then an object's own special keys (array
 // indices ...) and dynamic properties, then the prototype chain.
 #include "engine/avm2/Vm.h"
+#include "engine/avm2/xml/XmlObject.h"
 
 namespace yx::avm2 {
 
@@ -67,6 +68,9 @@ Value Vm::getProperty(const Value& v, const Name& name) {
     if (v.isUndefined()) throwTypeError(1010);
     if (v.isNull()) throwTypeError(1009);
     Object* o = v.isObject() ? v.asObject() : nullptr;
+    // XML names its children; only a namespace-qualified method name (AS3::name) reaches traits.
+    if (o && o->xmlLike && (name.hasPublic() || !name.local || !o->traits->find(name)))
+        return e4x::get(*this, o, e4x::nameFromMultiname(*this, name));
     if (o && name.hasPublic() && (name.local || name.hasKey)) {
         Value out;
         if (o->getSpecial(*this, specialKey(name), out)) return out;
@@ -102,6 +106,7 @@ void Vm::setProperty(const Value& v, const Name& name, const Value& val, bool in
     if (v.isUndefined()) throwTypeError(1010);
     if (v.isNull()) throwTypeError(1009);
     Object* o = v.isObject() ? v.asObject() : nullptr;
+    if (o && o->xmlLike) return e4x::put(*this, o, e4x::nameFromMultiname(*this, name), val);
     if (o && name.hasPublic() && (name.local || name.hasKey))
         if (o->setSpecial(*this, specialKey(name), val)) return;
     Traits* traits = o ? o->traits : classOf(v)->instanceTraits;
@@ -141,6 +146,13 @@ void Vm::setProperty(const Value& v, const Name& name, const Value& val, bool in
 bool Vm::hasProperty(const Value& v, const Name& name) {
     if (v.isNullish()) return false;
     Object* o = v.isObject() ? v.asObject() : nullptr;
+    if (o && o->xmlLike) {
+        if (e4x::has(*this, o, e4x::nameFromMultiname(*this, name))) return true;
+        if (!name.local || !name.hasPublic()) return false;
+        for (Object* p = o; p; p = p->proto)
+            if (p->dyn.find(name.local->text)) return true;
+        return false;
+    }
     if (o && name.hasPublic() && o->hasSpecial(*this, specialKey(name))) return true;
     if (!name.local) return false;
     Traits* traits = o ? o->traits : classOf(v)->instanceTraits;
@@ -156,6 +168,7 @@ bool Vm::deleteProperty(const Value& v, const Name& name) {
     if (v.isNull()) throwTypeError(1009);
     if (!v.isObject()) return false;
     Object* o = v.asObject();
+    if (o->xmlLike) return e4x::remove(*this, o, e4x::nameFromMultiname(*this, name));
     if (name.hasPublic()) {
         bool result = false;
         if (o->deleteSpecial(*this, specialKey(name), result)) return result;
@@ -171,6 +184,7 @@ Value Vm::callProperty(const Value& v, const Name& name, std::span<const Value> 
     if (v.isUndefined()) throwTypeError(1010);
     if (v.isNull()) throwTypeError(1009);
     Object* o = v.isObject() ? v.asObject() : nullptr;
+    if (o && o->xmlLike) return e4x::callMethod(*this, o, name, args);
     Traits* traits = o ? o->traits : classOf(v)->instanceTraits;
     if (traits && name.local)
         if (const Binding* b = traits->find(name); b && b->kind == BindingKind::Method)

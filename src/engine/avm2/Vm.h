@@ -228,6 +228,15 @@ public:
     size_t collect();
     std::vector<Value> roots; // values the embedder keeps alive (document object ...)
 
+    // E4X state: the default xml namespace in force (null: none set) and XML's settings.
+    const Ns* defaultXmlNs = nullptr;
+    struct XmlSettings {
+        bool ignoreComments = true, ignoreProcessingInstructions = true, ignoreWhitespace = true,
+             prettyPrinting = true;
+        int prettyIndent = 2;
+    } xmlSettings;
+    int xmlDepth = 0; // nesting of recursive walks over XML trees
+
     // Classes and scopes made by bytecode (Classes.cpp).
     ClassObject* newClass(AbcUnit& unit, uint32_t classIndex, ClassObject* base, Scope* scope);
     Traits* activationTraits(Method& m);

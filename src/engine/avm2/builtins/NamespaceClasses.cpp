@@ -1,36 +1,10 @@
 // Namespace and QName values.
 #include "engine/avm2/builtins/Builtins.h"
+#include "engine/avm2/builtins/NamespaceObjects.h"
 
 namespace yx::avm2 {
 
 namespace {
-
-class NamespaceObject final : public Object {
-public:
-    using Object::Object;
-    const Ns* ns = nullptr;
-    Value prefix; // undefined when unknown
-    const char* nativeKind() const override { return "Namespace"; }
-    void trace(Heap& heap) override {
-        Object::trace(heap);
-        heap.mark(prefix);
-    }
-};
-
-class QNameObject final : public Object {
-public:
-    using Object::Object;
-    const Ns* ns = nullptr; // null: any namespace
-    String* local = nullptr; // null: any name
-    const char* nativeKind() const override { return "QName"; }
-    void trace(Heap& heap) override {
-        Object::trace(heap);
-        heap.mark(local);
-    }
-};
-
-NamespaceObject* asNs(const Value& v) { return v.isObject() ? dynamic_cast<NamespaceObject*>(v.asObject()) : nullptr; }
-QNameObject* asQName(const Value& v) { return v.isObject() ? dynamic_cast<QNameObject*>(v.asObject()) : nullptr; }
 
 Object* allocNamespace(Vm& vm, ClassObject* cls) {
     auto* n = vm.heap.make<NamespaceObject>(cls->instanceTraits, cls->prototype);
@@ -93,15 +67,26 @@ Value qnameCtor(Vm& vm, Value self, std::span<const Value> args) {
         q->local = nameV.isUndefined() ? vm.emptyString() : vm.toString(nameV);
         if (q->local->text == u"*") q->local = nullptr;
     }
-    if (args.size() >= 2) {
-        Value nsV = args[0];
-        if (nsV.isNull()) q->ns = nullptr;
-        else if (NamespaceObject* n = asNs(nsV)) q->ns = n->ns;
-        else q->ns = vm.ns(NsKind::Public, vm.toU16(nsV));
+    Value nsV = args.size() >= 2 ? args[0] : Value();
+    if (nsV.isUndefined()) {
+        // No namespace given: "*" names any namespace, anything else the default xml namespace.
+        q->ns = !q->local ? nullptr : vm.defaultXmlNs ? vm.defaultXmlNs : vm.publicNs;
+    } else if (nsV.isNull()) {
+        q->ns = nullptr;
+    } else if (NamespaceObject* n = asNs(nsV)) {
+        q->ns = n->ns;
+        q->prefix = n->prefix.isString() ? n->prefix.asString() : nullptr;
+    } else if (QNameObject* o = asQName(nsV)) {
+        q->ns = o->ns;
     } else {
-        q->ns = vm.publicNs;
+        q->ns = vm.ns(NsKind::Public, vm.toU16(nsV));
     }
     return Value();
+}
+
+Value qnameCall(Vm& vm, Value cls, std::span<const Value> args) {
+    if (args.size() == 1 && asQName(args[0])) return args[0];
+    return vm.construct(cls, args);
 }
 
 Value qnameLocal(Vm& vm, Value self, std::span<const Value>) {
@@ -140,6 +125,7 @@ void Vm::qnameParts(const Value& v, Name& out) {
     QNameObject* q = asQName(v);
     if (!q) return;
     out.local = q->local;
+    if (q->attribute) out.attribute = true;
     if (q->ns) {
         out.single = q->ns;
         out.nss = {};
@@ -162,6 +148,7 @@ void installNamespaceClasses(Vm& vm) {
 
     ClassObject* qn = vm.defineClass("", "QName", nullptr, &qnameCtor, &allocQName);
     vm.classes.qname = qn;
+    qn->call = &qnameCall;
     qn->isFinal = qn->isSealed = true;
     vm.instanceAccessor(qn, "localName", &qnameLocal, nullptr);
     vm.instanceAccessor(qn, "uri", &qnameUri, nullptr);

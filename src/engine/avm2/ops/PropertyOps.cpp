@@ -1,6 +1,7 @@
 // Property instructions: by name, by slot, through super, and the scope-chain searches.
 #include "engine/avm2/Interpreter.h"
 #include "engine/avm2/Opcodes.h"
+#include "engine/avm2/xml/XmlObject.h"
 
 namespace yx::avm2 {
 
@@ -177,20 +178,30 @@ void in(Frame& f, const Instr&) {
     f.push(Value::boolean(f.vm.hasProperty(obj, n)));
 }
 
-void dxns(Frame&, const Instr&) {}
-void dxnsLate(Frame& f, const Instr&) { f.pop(); }
+// The default xml namespace lasts until the method that set it returns (Interpreter::run).
+void dxns(Frame& f, const Instr& in) {
+    String* uri = f.unit.strings[in.a];
+    f.vm.defaultXmlNs = f.vm.ns(NsKind::Public, uri ? uri->text : u"");
+}
+void dxnsLate(Frame& f, const Instr&) {
+    Value v = f.pop();
+    XmlNs ns;
+    e4x::namespaceParts(f.vm, v, ns);
+    f.vm.defaultXmlNs = f.vm.ns(NsKind::Public, ns.uri->text);
+}
 
 void getDescendants(Frame& f, const Instr& in) {
-    f.name(in.a); // pops the name's runtime parts
+    Name n = f.name(in.a);
     Value obj = f.pop();
-    f.vm.throwTypeError(1016, {f.vm.describeForError(obj)});
+    if (!e4x::isXmlValue(obj)) f.vm.throwTypeError(1016, {f.vm.describeForError(obj)});
+    f.push(Value::object(e4x::descendants(f.vm, obj, e4x::nameFromMultiname(f.vm, n))));
 }
 
 void checkFilter(Frame& f, const Instr&) {
     Value& v = f.top();
     ClassObject* c = f.vm.classOf(v);
     if (!c || (c != f.vm.classes.xml && c != f.vm.classes.xmlList))
-        f.vm.throwTypeError(1123, {f.vm.describeForError(v)});
+        f.vm.throwTypeError(1123, {c ? toUtf8(c->name) : f.vm.toUtf8(v)});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Conversions, coercions and type tests.
 #include "engine/avm2/Interpreter.h"
 #include "engine/avm2/Opcodes.h"
+#include "engine/avm2/xml/XmlObject.h"
 
 namespace yx::avm2 {
 
@@ -100,8 +101,17 @@ std::u16string escapeXml(const std::u16string& s, bool attribute) {
     return out;
 }
 
-void escXElem(Frame& f, const Instr&) { f.top() = Value::string(f.vm.str(escapeXml(f.vm.toU16(f.top()), false))); }
-void escXAttr(Frame& f, const Instr&) { f.top() = Value::string(f.vm.str(escapeXml(f.vm.toU16(f.top()), true))); }
+// XML values in an XML literal's braces go in as markup; everything else as escaped text.
+void escXElem(Frame& f, const Instr&) {
+    Value& v = f.top();
+    if (e4x::isXmlValue(v)) v = Value::string(f.vm.str(e4x::toXmlString(f.vm, v)));
+    else v = Value::string(f.vm.str(escapeXml(f.vm.toU16(v), false)));
+}
+void escXAttr(Frame& f, const Instr&) {
+    Value& v = f.top();
+    std::u16string s = e4x::isXmlValue(v) ? e4x::toStringValue(f.vm, v) : f.vm.toU16(v);
+    v = Value::string(f.vm.str(escapeXml(s, true)));
+}
 
 // Domain memory needs a ByteArray set as the domain's memory; none is set, so every
 // access is out of range, as in Flash Player before ApplicationDomain.domainMemory is set.
