@@ -1,0 +1,117 @@
+// Built-in members by SWF version: what a movie of each version finds through typeof,
+// and that the one table of version marks names only members that exist.
+#include "TestUtil.h"
+
+#include "engine/avm1/VersionTable.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace yx::avm1;
+using namespace yx::avm1::testing;
+
+namespace {
+
+// Pushes the value at a dotted path: the first part is a variable, the rest members.
+void pushPath(Asm& a, const std::string& path) {
+    std::stringstream parts(path);
+    std::string part;
+    bool first = true;
+    while (std::getline(parts, part, '.')) {
+        a.push(part).op(first ? Op::GetVariable : Op::GetMember);
+        first = false;
+    }
+}
+
+std::string typeOfAt(const std::string& path, int version) {
+    Asm a;
+    pushPath(a, path);
+    a.op(Op::TypeOf).op(Op::Trace);
+    std::string out = run(a, version);
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+struct MemberCase {
+    const char* path;
+    const char* swf5;
+    const char* swf6;
+    const char* swf7;
+    const char* swf8;
+};
+
+class MemberByVersion : public ::testing::TestWithParam<MemberCase> {};
+
+TEST_P(MemberByVersion, TypeOfMatchesTheVersion) {
+    const MemberCase& c = GetParam();
+    EXPECT_EQ(typeOfAt(c.path, 5), c.swf5) << c.path << " in SWF 5";
+    EXPECT_EQ(typeOfAt(c.path, 6), c.swf6) << c.path << " in SWF 6";
+    EXPECT_EQ(typeOfAt(c.path, 7), c.swf7) << c.path << " in SWF 7";
+    EXPECT_EQ(typeOfAt(c.path, 8), c.swf8) << c.path << " in SWF 8";
+}
+
+constexpr const char* F = "function";
+constexpr const char* U = "undefined";
+constexpr const char* O = "object";
+
+INSTANTIATE_TEST_SUITE_P(
+    VersionTable, MemberByVersion,
+    ::testing::Values(
+        // Flash 5 members stay visible to every movie.
+        MemberCase{"Key.isDown", F, F, F, F}, MemberCase{"Mouse.hide", F, F, F, F},
+        MemberCase{"MovieClip.prototype.gotoAndStop", F, F, F, F},
+        MemberCase{"MovieClip.prototype.getURL", F, F, F, F},
+        MemberCase{"MovieClip.prototype.loadVariables", F, F, F, F},
+        MemberCase{"Sound.prototype.setVolume", F, F, F, F}, MemberCase{"Object.prototype.toString", F, F, F, F},
+        // Classes are never hidden, even the ones added later.
+        MemberCase{"TextSnapshot", F, F, F, F}, MemberCase{"LoadVars", F, F, F, F},
+        MemberCase{"System.capabilities", O, O, O, O}, MemberCase{"AsBroadcaster", F, F, F, F},
+        MemberCase{"$version", "string", "string", "string", "string"},
+        MemberCase{"getVersion", F, F, F, F},
+        // Listener methods came with AsBroadcaster in Flash 6.
+        MemberCase{"Key.addListener", U, F, F, F}, MemberCase{"Key._listeners", U, O, O, O},
+        MemberCase{"Mouse.removeListener", U, F, F, F}, MemberCase{"Stage.broadcastMessage", U, F, F, F},
+        MemberCase{"Selection.addListener", U, F, F, F},
+        MemberCase{"Object.registerClass", U, F, F, F},
+        MemberCase{"Object.prototype.hasOwnProperty", U, F, F, F},
+        MemberCase{"Function.prototype.apply", U, F, F, F},
+        MemberCase{"MovieClip.prototype.createEmptyMovieClip", U, F, F, F},
+        MemberCase{"MovieClip.prototype.lineTo", U, F, F, F},
+        MemberCase{"MovieClip.prototype.getDepth", U, F, F, F},
+        MemberCase{"Sound.prototype.loadSound", U, F, F, F},
+        MemberCase{"MovieClip.prototype.getNextHighestDepth", U, U, F, F},
+        MemberCase{"MovieClip.prototype.getSWFVersion", U, U, F, F},
+        MemberCase{"TextField.StyleSheet", U, U, F, F},
+        MemberCase{"MovieClip.prototype.attachBitmap", U, U, U, F},
+        MemberCase{"MovieClip.prototype.getRect", U, U, U, F}, MemberCase{"setTimeout", U, U, U, F},
+        MemberCase{"flash", U, U, U, O}, MemberCase{"flash.geom.Matrix", U, U, U, F}),
+    [](const auto& info) {
+        std::string name = info.param.path;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(VersionTable, EveryRuleNamesAnInstalledMember) {
+    StubHost host(8);
+    EXPECT_EQ(applyVersionTable(host.vm()), std::vector<std::string>{});
+}
+
+// A hidden member is absent from for..in as well, and a SWF 5 movie may still define its
+// own member of the same name.
+TEST(VersionTable, HiddenMembersAreAbsentButMayBeShadowed) {
+    Asm a;
+    a.push("Key").op(Op::GetVariable).op(Op::Enumerate2);
+    a.label("loop").op(Op::PushDuplicate).push(Null{}).op(Op::Equals2).ifTrue("done");
+    a.op(Op::Trace).jump("loop");
+    a.label("done").op(Op::Pop);
+    a.push("Key").op(Op::GetVariable).push({"addListener", "mine"}).op(Op::SetMember);
+    a.push("Key").op(Op::GetVariable).push("addListener").op(Op::GetMember).op(Op::Trace);
+    // ASSetPropFlags(Key, null, 0, 1) shows every hidden member, but not ones of later versions.
+    a.push({1, 0}).push(Null{}).push("Key").op(Op::GetVariable).push({4, "ASSetPropFlags"}).op(Op::CallFunction).op(Op::Pop);
+    a.push("Key").op(Op::GetVariable).push("removeListener").op(Op::GetMember).op(Op::TypeOf).op(Op::Trace);
+    EXPECT_EQ(run(a, 5), "mine\nundefined\n");
+}
+
+} // namespace
