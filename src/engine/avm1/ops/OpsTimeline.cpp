@@ -130,7 +130,7 @@ void setTarget(Exec& x, std::string_view path) {
     if (t && x.vm.displayOf(t))
         x.f.target = t;
     else
-        x.f.target = x.f.version >= 7 ? nullptr : x.vm.rootOf(x.f.baseTarget);
+        x.f.target = nullptr;
 }
 
 void opSetTarget(Exec& x, const uint8_t* d, size_t n) {
