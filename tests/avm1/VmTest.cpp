@@ -227,3 +227,34 @@ INSTANTIATE_TEST_SUITE_P(Paths, VariablePathByVersion,
                                            VariablePathCase{5, ":rv", "on root"}));
 
 } // namespace
+
+namespace {
+
+// Clip references name clips by path: two same-named siblings compare equal (both ways of
+// comparing) while each still answers for itself; differently named clips do not.
+struct ClipEqualityCase {
+    const char* secondName;
+    const char* expected;
+};
+
+class ClipEquality : public ::testing::TestWithParam<ClipEqualityCase> {};
+
+TEST_P(ClipEquality, ComparesByPath) {
+    StubHost host(8);
+    Asm a;
+    a.push({1, "k", 2}).push("this").op(Op::GetVariable).push("createEmptyMovieClip").op(Op::CallMethod).op(Op::Pop);
+    a.push({2, GetParam().secondName, 2}).push("this").op(Op::GetVariable).push("createEmptyMovieClip").op(Op::CallMethod).op(Op::Pop);
+    a.push({"a", 1, 1}).push("this").op(Op::GetVariable).push("getInstanceAtDepth").op(Op::CallMethod).op(Op::SetVariable);
+    a.push({"b", 2, 1}).push("this").op(Op::GetVariable).push("getInstanceAtDepth").op(Op::CallMethod).op(Op::SetVariable);
+    a.push({"a", "b"}).op(Op::GetVariable).op(Op::StackSwap).op(Op::GetVariable).op(Op::Equals2).op(Op::Trace);
+    a.push({"a", "b"}).op(Op::GetVariable).op(Op::StackSwap).op(Op::GetVariable).op(Op::StrictEquals).op(Op::Trace);
+    a.push({0, "b"}).op(Op::GetVariable).push("getDepth").op(Op::CallMethod).op(Op::Trace);
+    ASSERT_TRUE(runOn(host, a, 8));
+    EXPECT_EQ(host.output, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, ClipEquality,
+                         ::testing::Values(ClipEqualityCase{"k", "true\ntrue\n2\n"},
+                                           ClipEqualityCase{"j", "false\nfalse\n2\n"}));
+
+} // namespace
