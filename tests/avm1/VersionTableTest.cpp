@@ -85,7 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
         MemberCase{"TextField.StyleSheet", U, U, F, F},
         MemberCase{"MovieClip.prototype.attachBitmap", U, U, U, F},
         MemberCase{"MovieClip.prototype.getRect", U, U, U, F}, MemberCase{"setTimeout", U, U, U, F},
-        MemberCase{"flash", U, U, U, O}, MemberCase{"flash.geom.Matrix", U, U, U, F}),
+        MemberCase{"flash", U, U, U, O}, MemberCase{"flash.geom.Matrix", U, U, U, F},
+        // Player services: present for the version that brought them, answering "none here".
+        MemberCase{"TextField.getFontList", U, F, F, F}, MemberCase{"Camera.get", U, F, F, F},
+        MemberCase{"Microphone.names", U, O, O, O}, MemberCase{"System.exactSettings", U, U, "boolean", "boolean"},
+        MemberCase{"PrintJob.prototype.start", U, U, F, F}, MemberCase{"Key.isAccessible", U, U, U, F},
+        MemberCase{"System.IME.setEnabled", U, U, U, F}, MemberCase{"System.IME.KOREAN", U, U, U, "string"},
+        MemberCase{"CustomActions", U, U, U, U}, MemberCase{"XMLSocket.prototype.connect", F, F, F, F},
+        MemberCase{"System.capabilities.serverString", "string", "string", "string", "string"},
+        MemberCase{"System.capabilities.hasPrinting", "boolean", "boolean", "boolean", "boolean"}),
     [](const auto& info) {
         std::string name = info.param.path;
         for (char& ch : name)
@@ -113,5 +121,42 @@ TEST(VersionTable, HiddenMembersAreAbsentButMayBeShadowed) {
     a.push("Key").op(Op::GetVariable).push("removeListener").op(Op::GetMember).op(Op::TypeOf).op(Op::Trace);
     EXPECT_EQ(run(a, 5), "mine\nundefined\n");
 }
+
+// Rectangle methods taking a Point or another Rectangle.
+struct RectCase {
+    const char* method;
+    std::vector<double> arg; // a Point (2 numbers) or a Rectangle (4)
+    const char* expected;    // what the call returns, then the rectangle, one per line
+};
+
+class RectangleMethods : public ::testing::TestWithParam<RectCase> {};
+
+void newGeom(Asm& a, const char* cls, const std::vector<double>& args) {
+    for (size_t i = args.size(); i-- > 0;) a.push(args[i]);
+    a.push(static_cast<int>(args.size())).push("flash").op(Op::GetVariable).push("geom").op(Op::GetMember);
+    a.push(cls).op(Op::NewMethod);
+}
+
+TEST_P(RectangleMethods, ResultAndRectangle) {
+    const RectCase& c = GetParam();
+    Asm a;
+    a.push("r");
+    newGeom(a, "Rectangle", {10, 20, 30, 40});
+    a.op(Op::SetVariable);
+    newGeom(a, c.arg.size() == 2 ? "Point" : "Rectangle", c.arg);
+    a.push({1, "r"}).op(Op::GetVariable).push(c.method).op(Op::CallMethod).op(Op::Trace);
+    a.push("r").op(Op::GetVariable).op(Op::Trace);
+    EXPECT_EQ(run(a, 8), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geom, RectangleMethods,
+    ::testing::Values(
+        RectCase{"containsRectangle", {10, 20, 30, 40}, "true\n(x=10, y=20, w=30, h=40)\n"},
+        RectCase{"containsRectangle", {15, 25, 5, 5}, "true\n(x=10, y=20, w=30, h=40)\n"},
+        RectCase{"containsRectangle", {15, 25, 30, 5}, "false\n(x=10, y=20, w=30, h=40)\n"},
+        RectCase{"containsRectangle", {5, 25, 5, 5}, "false\n(x=10, y=20, w=30, h=40)\n"},
+        RectCase{"offsetPoint", {1, -2}, "undefined\n(x=11, y=18, w=30, h=40)\n"},
+        RectCase{"inflatePoint", {1, 2}, "undefined\n(x=9, y=18, w=32, h=44)\n"}));
 
 } // namespace

@@ -109,6 +109,7 @@ void installBuiltins(Vm& vm) {
     installExternalInterface(vm);
     installSharedObject(vm);
     installNetStream(vm);
+    installPlayerExtras(vm);
     installAsNative(vm); // numbers the built-ins above
     applyVersionTable(vm); // last: the table marks members every installer above made
 }

@@ -44,6 +44,16 @@ const std::vector<VersionRule>& versionRules() {
         {"Sound.prototype", "getDuration,setDuration,getPosition,setPosition,loadSound,getBytesLoaded,getBytesTotal",
          6},
         {"Sound.prototype", "duration,position", 6},
+        // Player services by the version that brought them
+        {"TextField", "getFontList", 6},
+        {"Camera", "get,names", 6},
+        {"Microphone", "get,names", 6},
+        {"System", "exactSettings", 7},
+        {"PrintJob.prototype", "start,addPage,send", 7},
+        {"Key", "isAccessible", 8},
+        {"System.IME", "getEnabled,setEnabled,getConversionMode,setConversionMode,setCompositionString,doConversion", 8},
+        {"System.IME", "ALPHANUMERIC_FULL,ALPHANUMERIC_HALF,CHINESE,JAPANESE_HIRAGANA,JAPANESE_KATAKANA_FULL", 8},
+        {"System.IME", "JAPANESE_KATAKANA_HALF,KOREAN,UNKNOWN", 8},
         // Timers that run once came with Flash 8
         {"_global", "setTimeout,clearTimeout", 8},
     };
