@@ -159,4 +159,51 @@ INSTANTIATE_TEST_SUITE_P(
         RectCase{"offsetPoint", {1, -2}, "undefined\n(x=11, y=18, w=30, h=40)\n"},
         RectCase{"inflatePoint", {1, 2}, "undefined\n(x=9, y=18, w=32, h=44)\n"}));
 
+// Which object owns a built-in member: the class, its prototype or each instance.
+struct OwnerCase {
+    const char* owner;
+    const char* name;
+    bool own;
+};
+
+class BuiltinOwner : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(BuiltinOwner, HasOwnPropertyAnswers) {
+    Asm a;
+    a.push({GetParam().name, 1});
+    pushPath(a, GetParam().owner);
+    a.push("hasOwnProperty").op(Op::CallMethod).op(Op::Trace);
+    EXPECT_EQ(run(a, 8), GetParam().own ? "true\n" : "false\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VersionTable, BuiltinOwner,
+    ::testing::Values(OwnerCase{"Color.prototype", "setRGB", true}, OwnerCase{"Color", "setRGB", false},
+                      OwnerCase{"Number.prototype", "toString", true}, OwnerCase{"Number", "MAX_VALUE", true},
+                      OwnerCase{"Number.prototype", "MAX_VALUE", false},
+                      OwnerCase{"flash.geom.ColorTransform.prototype", "redMultiplier", true},
+                      OwnerCase{"flash.geom.ColorTransform.prototype", "alphaOffset", true},
+                      OwnerCase{"flash.geom.ColorTransform.prototype", "rgb", true},
+                      OwnerCase{"System.capabilities", "version", true},
+                      OwnerCase{"System.capabilities", "serverString", true},
+                      OwnerCase{"flash.external.ExternalInterface", "available", true},
+                      OwnerCase{"Key", "addListener", true}, OwnerCase{"Object.prototype", "addListener", false}));
+
+// A ColorTransform keeps its numbers natively: the instance has no own copies, yet reads,
+// writes and the constructor's defaults go through the prototype's accessors.
+TEST(ColorTransformFields, LiveOnTheInstanceBehindPrototypeAccessors) {
+    Asm a;
+    a.push("ct");
+    newGeom(a, "ColorTransform", {2, 1, 1, 1, 10});
+    a.op(Op::SetVariable);
+    a.push({"redMultiplier", 1, "ct"}).op(Op::GetVariable).push("hasOwnProperty").op(Op::CallMethod).op(Op::Trace);
+    a.push("ct").op(Op::GetVariable).push("redMultiplier").op(Op::GetMember).op(Op::Trace);
+    a.push("ct").op(Op::GetVariable).push("blueOffset").op(Op::GetMember).op(Op::Trace);
+    a.push("ct").op(Op::GetVariable).push({"greenOffset", 255}).op(Op::SetMember);
+    a.push("ct").op(Op::GetVariable).push("rgb").op(Op::GetMember).op(Op::Trace);
+    a.push("ct").op(Op::GetVariable).op(Op::Trace);
+    EXPECT_EQ(run(a, 8), "false\n2\n0\n720640\n(redMultiplier=2, greenMultiplier=1, blueMultiplier=1, "
+                         "alphaMultiplier=1, redOffset=10, greenOffset=255, blueOffset=0, alphaOffset=0)\n");
+}
+
 } // namespace
