@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         MemberCase{"MovieClip.prototype.getDepth", U, F, F, F},
         MemberCase{"Sound.prototype.loadSound", U, F, F, F},
         MemberCase{"MovieClip.prototype.getNextHighestDepth", U, U, F, F},
-        MemberCase{"MovieClip.prototype.getSWFVersion", U, U, F, F},
+        MemberCase{"MovieClip.prototype.getSWFVersion", F, F, F, F},
         MemberCase{"TextField.StyleSheet", U, U, F, F},
         MemberCase{"MovieClip.prototype.attachBitmap", U, U, U, F},
         MemberCase{"MovieClip.prototype.getRect", U, U, U, F}, MemberCase{"setTimeout", U, U, U, F},

@@ -32,10 +32,10 @@ const std::vector<VersionRule>& versionRules() {
         {"Selection", kListeners, 6},
         {"Stage", kListeners, 6},
         // MovieClip: Flash 6 added depth queries, masks, drawing and made clips/fields from script;
-        // Flash 7 depth helpers and snapshots; Flash 8 bitmaps, filters and display options.
+        // Flash 7 depth helpers; Flash 8 bitmaps, filters and display options.
         {"MovieClip.prototype", "getDepth,setMask,createEmptyMovieClip,createTextField,attachAudio", 6},
         {"MovieClip.prototype", "beginFill,beginGradientFill,moveTo,lineTo,curveTo,lineStyle,endFill,clear", 6},
-        {"MovieClip.prototype", "getNextHighestDepth,getInstanceAtDepth,getSWFVersion,getTextSnapshot", 7},
+        {"MovieClip.prototype", "getNextHighestDepth,getInstanceAtDepth", 7},
         {"MovieClip.prototype", "attachBitmap,getRect,beginBitmapFill,lineGradientStyle", 8},
         {"MovieClip.prototype", "blendMode,cacheAsBitmap,filters,opaqueBackground,scrollRect,transform", 8},
         {"Button.prototype", "getDepth", 6},
