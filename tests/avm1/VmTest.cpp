@@ -258,3 +258,27 @@ INSTANTIATE_TEST_SUITE_P(Display, ClipEquality,
                                            ClipEqualityCase{"j", "false\nfalse\n2\n"}));
 
 } // namespace
+
+namespace {
+
+// A script whose own clip is removed while it runs: its variables are read from the
+// movie's root, and it reaches no timeline by a path any more (its parent and root are gone).
+TEST(RemovedTimeline, VariablesComeFromTheRootAndPathsFindNothing) {
+    StubHost host(8);
+    Asm setup;
+    setup.push({1, "k", 2}).push("this").op(Op::GetVariable).push("createEmptyMovieClip").op(Op::CallMethod).op(Op::Pop);
+    setup.push({"foo", "root foo"}).op(Op::SetVariable);
+    ASSERT_TRUE(runOn(host, setup, 8));
+    DisplayObject* k = host.root().childByName("k", true);
+    ASSERT_NE(k, nullptr);
+    Asm a;
+    a.push("/k").op(Op::RemoveSprite); // an action, not a call: the script goes on
+    a.push("foo").op(Op::GetVariable).op(Op::Trace);
+    a.setTarget("_root").push({"", 11}).op(Op::GetProperty).op(Op::TypeOf).op(Op::Trace).setTarget("");
+    a.setTarget("/").push({"", 11}).op(Op::GetProperty).op(Op::TypeOf).op(Op::Trace).setTarget("");
+    auto bytes = a.finish();
+    ASSERT_TRUE(host.vm().runScript(bytes.data(), bytes.size(), 8, k));
+    EXPECT_EQ(host.output, "root foo\nundefined\nundefined\n");
+}
+
+} // namespace

@@ -227,6 +227,16 @@ static Object* tellTargetScope(Vm& vm) {
     return f->target ? f->target : vm.rootOf(vm.liveClip(f->baseTarget));
 }
 
+// The timeline scope of a script: a tellTarget's target, or the script's own timeline. A
+// timeline removed while its script still runs keeps no variables; the root holds them.
+static Object* timelineScope(Vm& vm, Object* own) {
+    Frame* f = vm.frame();
+    if (f->target != f->baseTarget) return tellTargetScope(vm);
+    if (!own || !vm.isDeadClip(own)) return own;
+    Object* live = vm.liveClip(own);
+    return vm.isDeadClip(live) ? vm.rootOf(nullptr) : live;
+}
+
 Value Vm::getVariable(std::string_view name) {
     Object* holder = nullptr;
     return getVariable(name, holder);
@@ -278,7 +288,7 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
     }
     for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
         Object* o = s->obj;
-        if (s->kind == ScopeKind::Target && frame_->target != frame_->baseTarget) o = tellTargetScope(*this);
+        if (s->kind == ScopeKind::Target) o = timelineScope(*this, o);
         if (!o) continue;
         if (s->kind == ScopeKind::Global && version() < 5) continue; // SWF 4 has no globals
         Value out;
@@ -317,7 +327,7 @@ void Vm::setVariable(std::string_view name, const Value& v) {
     for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
         Object* o = s->obj;
         if (s->kind == ScopeKind::Target) {
-            if (frame_->target != frame_->baseTarget) o = tellTargetScope(*this);
+            o = timelineScope(*this, o);
             if (o) put(o, name, v);
             return;
         }
