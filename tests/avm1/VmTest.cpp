@@ -125,15 +125,23 @@ TEST(Paths, DottedPathsTryEachScope) {
     EXPECT_EQ(host.output, "global c\ntimeline b\n");
 }
 
-TEST(Display, TellTargetFallsBackToRootBeforeSwf7) {
-    StubHost host(6);
+// A tellTarget to a clip that is not there leaves no timeline in every version: its
+// properties read undefined (the root's would read "" and 0).
+class TellTargetUnknown : public ::testing::TestWithParam<int> {};
+
+TEST_P(TellTargetUnknown, PropertiesReadUndefined) {
+    const int version = GetParam();
+    StubHost host(version);
     Asm a;
     a.push({1, "k", 2}).push("this").op(Op::GetVariable).push("createEmptyMovieClip").op(Op::CallMethod).op(Op::Pop);
     a.setTarget("k").push({"", 13}).op(Op::GetProperty).op(Op::Trace).setTarget("");
-    a.setTarget("nowhere").push({"", 13}).op(Op::GetProperty).op(Op::Trace).setTarget("");
-    ASSERT_TRUE(runOn(host, a, 6));
-    EXPECT_EQ(host.output, "k\n\n");
+    a.setTarget("nowhere").push({"", 13}).op(Op::GetProperty).op(Op::TypeOf).op(Op::Trace).setTarget("");
+    a.setTarget("nowhere").push({"", 0}).op(Op::GetProperty).op(Op::TypeOf).op(Op::Trace).setTarget("");
+    ASSERT_TRUE(runOn(host, a, version));
+    EXPECT_EQ(host.output, "k\nundefined\nundefined\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Display, TellTargetUnknown, ::testing::Values(6, 7, 8, 10));
 
 TEST(Malformed, GarbageNeverCrashes) {
     // Deterministic pseudo-random byte soup; each must run to completion or stop.
@@ -149,6 +157,128 @@ TEST(Malformed, GarbageNeverCrashes) {
         host.vm().runScript(bytes.data(), bytes.size(), round % 2 ? 10 : 5, &host.root());
     }
     SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+// SWF 4 target paths: '/' and '..' only; no dot syntax, no _root or _parent names, no ':'
+// between clips, and a level ("_levelN", the older "_flashN") only at the path's start,
+// read up to its last digit.
+struct Swf4PathCase {
+    const char* path;
+    const char* x; // GetProperty(path, _x) as SWF 4 traces it; "" when the path names no clip
+};
+
+class Swf4TargetPath : public ::testing::TestWithParam<Swf4PathCase> {};
+
+TEST_P(Swf4TargetPath, NamesTheSameClipAsFlash4) {
+    StubHost host(4);
+    Asm setup; // a clip "a" at x = 2, made by a later-version script
+    setup.push({1, "a", 2}).push("this").op(Op::GetVariable).push("createEmptyMovieClip").op(Op::CallMethod).op(Op::Pop);
+    setup.push({"a", 0, 2}).op(Op::SetProperty);
+    ASSERT_TRUE(runOn(host, setup, 6));
+    Asm a;
+    // Joined to a string, as SWF 4 movies print values: undefined becomes "".
+    a.push({"x:", GetParam().path, 0}).op(Op::GetProperty).op(Op::StringAdd).op(Op::Trace);
+    a.setTarget(GetParam().path).push({"x:", "", 0}).op(Op::GetProperty).op(Op::StringAdd).op(Op::Trace).setTarget("");
+    ASSERT_TRUE(runOn(host, a, 4));
+    const std::string x = GetParam().x;
+    EXPECT_EQ(host.output, "x:" + x + "\nx:" + x + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, Swf4TargetPath,
+    ::testing::Values(Swf4PathCase{"/", "0"}, Swf4PathCase{"//", ""}, Swf4PathCase{"/a", "2"},
+                      Swf4PathCase{"a/", "2"}, Swf4PathCase{"a/..", "0"}, Swf4PathCase{"a/..:", ""},
+                      Swf4PathCase{"a/..:a", ""}, Swf4PathCase{"../a", ""}, Swf4PathCase{"a:x", ""},
+                      Swf4PathCase{"_level0", "0"}, Swf4PathCase{"_level0/a", "2"},
+                      Swf4PathCase{"_level0:v", "0"}, Swf4PathCase{"/_level0", ""},
+                      Swf4PathCase{"_level0/_level0", ""}, Swf4PathCase{"_flash0/a", "2"},
+                      Swf4PathCase{"_root", ""}, Swf4PathCase{"_root/a", ""}, Swf4PathCase{"a.b", ""}));
+
+// Dots join variable paths from SWF 5; in SWF 4 "a.v" is one name, and ":v" names no timeline.
+struct VariablePathCase {
+    int version;
+    const char* name;
+    const char* expected;
+};
+
+class VariablePathByVersion : public ::testing::TestWithParam<VariablePathCase> {};
+
+TEST_P(VariablePathByVersion, ReadsTheVariable) {
+    StubHost host(GetParam().version);
+    Asm setup;
+    setup.push({1, "a", 2}).push("this").op(Op::GetVariable).push("createEmptyMovieClip").op(Op::CallMethod).op(Op::Pop);
+    setup.push("a").op(Op::GetVariable).push({"v", "in a"}).op(Op::SetMember);
+    setup.push({"rv", "on root"}).op(Op::SetVariable);
+    ASSERT_TRUE(runOn(host, setup, 6));
+    Asm a;
+    a.push({"v:", GetParam().name}).op(Op::GetVariable).op(Op::StringAdd).op(Op::Trace);
+    ASSERT_TRUE(runOn(host, a, GetParam().version));
+    EXPECT_EQ(host.output, "v:" + std::string(GetParam().expected) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, VariablePathByVersion,
+                         ::testing::Values(VariablePathCase{4, "a.v", ""}, VariablePathCase{5, "a.v", "in a"},
+                                           VariablePathCase{4, "a:v", "in a"}, VariablePathCase{4, "/a:v", "in a"},
+                                           VariablePathCase{4, ":rv", ""}, VariablePathCase{4, "/:rv", "on root"},
+                                           VariablePathCase{5, ":rv", "on root"}));
+
+} // namespace
+
+namespace {
+
+// Clip references name clips by path: two same-named siblings compare equal (both ways of
+// comparing) while each still answers for itself; differently named clips do not.
+struct ClipEqualityCase {
+    const char* secondName;
+    const char* expected;
+};
+
+class ClipEquality : public ::testing::TestWithParam<ClipEqualityCase> {};
+
+TEST_P(ClipEquality, ComparesByPath) {
+    StubHost host(8);
+    Asm a;
+    a.push({1, "k", 2}).push("this").op(Op::GetVariable).push("createEmptyMovieClip").op(Op::CallMethod).op(Op::Pop);
+    a.push({2, GetParam().secondName, 2}).push("this").op(Op::GetVariable).push("createEmptyMovieClip").op(Op::CallMethod).op(Op::Pop);
+    a.push({"a", 1, 1}).push("this").op(Op::GetVariable).push("getInstanceAtDepth").op(Op::CallMethod).op(Op::SetVariable);
+    a.push({"b", 2, 1}).push("this").op(Op::GetVariable).push("getInstanceAtDepth").op(Op::CallMethod).op(Op::SetVariable);
+    a.push({"a", "b"}).op(Op::GetVariable).op(Op::StackSwap).op(Op::GetVariable).op(Op::Equals2).op(Op::Trace);
+    a.push({"a", "b"}).op(Op::GetVariable).op(Op::StackSwap).op(Op::GetVariable).op(Op::StrictEquals).op(Op::Trace);
+    a.push({0, "b"}).op(Op::GetVariable).push("getDepth").op(Op::CallMethod).op(Op::Trace);
+    ASSERT_TRUE(runOn(host, a, 8));
+    EXPECT_EQ(host.output, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, ClipEquality,
+                         ::testing::Values(ClipEqualityCase{"k", "true\ntrue\n2\n"},
+                                           ClipEqualityCase{"j", "false\nfalse\n2\n"}));
+
+} // namespace
+
+namespace {
+
+// A script whose own clip is removed while it runs: its variables are read from the
+// movie's root, and it reaches no timeline by a path any more (its parent and root are gone).
+TEST(RemovedTimeline, VariablesComeFromTheRootAndPathsFindNothing) {
+    StubHost host(8);
+    Asm setup;
+    setup.push({1, "k", 2}).push("this").op(Op::GetVariable).push("createEmptyMovieClip").op(Op::CallMethod).op(Op::Pop);
+    setup.push({"foo", "root foo"}).op(Op::SetVariable);
+    ASSERT_TRUE(runOn(host, setup, 8));
+    DisplayObject* k = host.root().childByName("k", true);
+    ASSERT_NE(k, nullptr);
+    Asm a;
+    a.push("/k").op(Op::RemoveSprite); // an action, not a call: the script goes on
+    a.push("foo").op(Op::GetVariable).op(Op::Trace);
+    a.setTarget("_root").push({"", 11}).op(Op::GetProperty).op(Op::TypeOf).op(Op::Trace).setTarget("");
+    a.setTarget("/").push({"", 11}).op(Op::GetProperty).op(Op::TypeOf).op(Op::Trace).setTarget("");
+    auto bytes = a.finish();
+    ASSERT_TRUE(host.vm().runScript(bytes.data(), bytes.size(), 8, k));
+    EXPECT_EQ(host.output, "root foo\nundefined\nundefined\n");
 }
 
 } // namespace

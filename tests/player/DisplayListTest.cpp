@@ -189,5 +189,52 @@ TEST(Timeline, ScriptTransformedObjectsIgnoreTimelineMoves) {
     EXPECT_EQ(obj->x(), 7);
 }
 
+// What a goto keeps of objects scripts put in the display list: going back rebuilds the
+// timeline's depths (below kScriptDepthBase), so anything a script made or swapped there
+// goes; script depths are left alone. Going forward keeps both.
+struct ScriptDepthCase {
+    const char* name;
+    void (*script)(MovieClip& root); // run on frame 3, before the goto
+    int gotoFrame;                   // 1-based
+    const char* expected;
+};
+
+void PrintTo(const ScriptDepthCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptDepthsOnGoto : public ::testing::TestWithParam<ScriptDepthCase> {};
+
+TEST_P(ScriptDepthsOnGoto, DisplayListAfterTheGoto) {
+    Player p;
+    p.load(movie({rectShape(1, 0, 0, 10, 10, {255, 0, 0}), rectShape(2, 0, 0, 10, 10, {0, 255, 0})},
+                 {{place(1, 1)}, {place(2, 2, 20)}, {}, {}}));
+    ASSERT_EQ(p.loadState(), LoadState::Complete) << p.errorMessage();
+    p.advanceFrame();
+    p.advanceFrame();
+    p.advanceFrame();
+    p.stop();
+    std::map<uint64_t, char> names;
+    describe(*p.root(), names); // frame 3's objects are a (depth 1) and b (depth 2)
+    GetParam().script(*p.root());
+    p.gotoFrame(GetParam().gotoFrame - 1);
+    EXPECT_EQ(describe(*p.root(), names), GetParam().expected);
+}
+
+constexpr int kScript = kScriptDepthBase;
+
+const ScriptDepthCase kScriptDepthCases[] = {
+    {"BackRemovesAClipMadeAtATimelineDepth", [](MovieClip& r) { r.createEmptyClip("e", 5); }, 1, "1:1@0/a"},
+    {"BackKeepsAClipMadeAtAScriptDepth", [](MovieClip& r) { r.createEmptyClip("e", kScript + 1); }, 1,
+     "1:1@0/a 16385:0@0/c[]"},
+    {"BackKeepsATimelineObjectSwappedToAScriptDepthAndPlacesAnew",
+     [](MovieClip& r) { r.swapChildDepth(*r.childAtDepth(1), kScript + 2); }, 1, "1:1@0/c 16386:1@0/a"},
+    {"BackRemovesAScriptClipSwappedToATimelineDepth",
+     [](MovieClip& r) { r.swapChildDepth(*r.createEmptyClip("e", kScript), 3); }, 1, "1:1@0/a"},
+    {"ForwardKeepsAClipMadeAtATimelineDepth", [](MovieClip& r) { r.createEmptyClip("e", 5); }, 4,
+     "1:1@0/a 2:2@20/b 5:0@0/c[]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Player, ScriptDepthsOnGoto, ::testing::ValuesIn(kScriptDepthCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace yx::player::testing

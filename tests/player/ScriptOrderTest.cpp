@@ -113,5 +113,39 @@ TEST(ScriptOrder, EveryObjectIsDestroyedOnceAndReported) {
                                              "-instance1", "-", "-instance2", "-_root"}));
 }
 
+// A handler runs only for events the placement's summary of all events also names: the
+// summary is what the player consults, the records only say what to run.
+struct SummaryCase {
+    const char* name;
+    uint32_t summary;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
+
+class EventSummary : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(EventSummary, OnlySummarisedEventsRun) {
+    PlaceObject clip = place(1, 10);
+    clip.name = "clip";
+    clip.clipActions = events({{E::Initialize | E::Construct, "init+construct"}, {E::Load, "load"},
+                               {E::EnterFrame, "enterFrame"}});
+    clip.clipActions->allEvents = GetParam().summary;
+    auto file = movie({sprite(10, {{}})}, {{clip}, {}});
+    EXPECT_EQ(run(file, 2), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptOrder, EventSummary,
+    ::testing::Values(
+        SummaryCase{"All", E::Initialize | E::Construct | E::Load | E::EnterFrame,
+                    {"frame", "A:clip:init+construct", "A:clip:init+construct", "A:clip:load", "frame",
+                     "A:clip:enterFrame"}},
+        SummaryCase{"InitializeOnly", E::Initialize, {"frame", "A:clip:init+construct", "frame"}},
+        SummaryCase{"LoadAndEnterFrame", E::Load | E::EnterFrame,
+                    {"frame", "A:clip:load", "frame", "A:clip:enterFrame"}},
+        SummaryCase{"None", 0, {"frame", "frame"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace yx::player::testing

@@ -25,6 +25,8 @@ void installMovieClip(Vm& vm);
 void installGeom(Vm& vm);
 void installXml(Vm& vm);
 void installPlayerObjects(Vm& vm);
+// What player objects answer on a system without devices, printer dialog or IME (after all classes).
+void installPlayerExtras(Vm& vm);
 // ---- loading ----
 void installLoading(Vm& vm);
 // ---- player objects ----

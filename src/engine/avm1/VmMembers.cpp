@@ -270,7 +270,9 @@ void Vm::put(Object* obj, std::string_view name, const Value& val) {
     if (obj->setVirtual(*this, name, value)) return;
 
     Property* own = obj->findOwn(name, cs);
-    if (own && !visibleInVersion(own->attrs, v)) own = nullptr;
+    // A member this movie's version does not see is replaced by the movie's own plain one.
+    Property* unseen = own && !visibleInVersion(own->attrs, v) ? own : nullptr;
+    if (unseen) own = nullptr;
     // Setters run unless accessors are nested too deeply; then the stored value is written.
     auto runSetter = [&](Object* holder, Object* setter) {
         AccessorGuard guard(holder, name);
@@ -311,6 +313,8 @@ void Vm::put(Object* obj, std::string_view name, const Value& val) {
     }
     if (own) {
         own->value = value;
+    } else if (unseen) {
+        *unseen = Property{unseen->name, value, nullptr, nullptr, 0};
     } else {
         obj->defineOwn(name, value, 0);
     }

@@ -27,13 +27,25 @@ int levelNumber(std::string_view name, bool caseSensitive) {
     return n;
 }
 
+// The digits after "_level" up to the first other character (-1: none).
+int levelPrefix(std::string_view name, bool caseSensitive) {
+    if (name.size() < 7) return -1;
+    if (caseSensitive ? name.substr(0, 6) != "_level" : !equalsFolded(name.substr(0, 6), "_level"))
+        return -1;
+    int n = 0;
+    size_t i = 6;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && n <= 100000; ++i) n = n * 10 + (name[i] - '0');
+    return i == 6 ? -1 : n;
+}
+
 bool isSpecialName(std::string_view name, bool cs) {
     return nameIs(name, "_root", cs) || nameIs(name, "_parent", cs) ||
            nameIs(name, "_global", cs) || levelNumber(name, cs) >= 0;
 }
 
-bool isPath(std::string_view name) {
-    return name.find_first_of(":/.") != std::string_view::npos;
+// Dots join path segments from SWF 5 (dot syntax); SWF 4 paths use '/' and ':' alone.
+bool isPath(std::string_view name, int version) {
+    return name.find_first_of(version >= 5 ? ":/." : ":/") != std::string_view::npos;
 }
 
 } // namespace
@@ -85,6 +97,7 @@ Object* Vm::resolveTargetFrom(std::string_view path, Object* start, bool useScop
     if (path.empty()) return start;
     Frame* const scopes = useScopes ? frame_ : nullptr;
     const bool cs = caseSensitive();
+    const bool dots = version() >= 5;
     bool slash = false;
     size_t i = 0;
     if (path[0] == '/') {
@@ -95,6 +108,13 @@ Object* Vm::resolveTargetFrom(std::string_view path, Object* start, bool useScop
 
     // One name looked up on `cur`: the special names, then a child clip, then a member.
     auto step = [&](Object* cur, std::string_view seg) -> Object* {
+        if (!dots) {
+            // SWF 4 knows "/" and ".." for the root and the parent, and a level only as the
+            // whole path's start.
+            if (DisplayObject* d = displayOf(cur))
+                if (DisplayObject* k = d->childByName(seg, cs)) return objectFor(k);
+            return nullptr;
+        }
         if (nameIs(seg, "_root", cs)) return rootOf(cur);
         if (nameIs(seg, "_parent", cs)) {
             DisplayObject* d = displayOf(cur);
@@ -111,9 +131,9 @@ Object* Vm::resolveTargetFrom(std::string_view path, Object* start, bool useScop
     std::function<Object*(Object*, size_t, bool, bool)> walk =
         [&](Object* cur, size_t i, bool first, bool slash) -> Object* {
         while (i < path.size() && cur) {
-            while (i < path.size() && path[i] == ':') ++i;
+            while (dots && i < path.size() && path[i] == ':') ++i;
             if (path.substr(i, 2) == ".." &&
-                (i + 2 == path.size() || path[i + 2] == '/' || path[i + 2] == ':')) {
+                (i + 2 == path.size() || path[i + 2] == '/' || (dots && path[i + 2] == ':'))) {
                 DisplayObject* d = displayOf(cur);
                 cur = d && d->parent() ? objectFor(d->parent()) : nullptr;
                 i += 2;
@@ -126,8 +146,8 @@ Object* Vm::resolveTargetFrom(std::string_view path, Object* start, bool useScop
             }
             // After a '/' a dot still ends the special names ("a/_root.b").
             size_t j = i;
-            while (j < path.size() && path[j] != ':' && path[j] != '/' &&
-                   (path[j] != '.' || (slash && !isSpecialName(path.substr(i, j - i), cs))))
+            while (j < path.size() && (path[j] != ':' || !dots) && path[j] != '/' &&
+                   (path[j] != '.' || !dots || (slash && !isSpecialName(path.substr(i, j - i), cs))))
                 ++j;
             std::string_view seg = path.substr(i, j - i);
             if (j < path.size() && path[j] == '/') slash = true;
@@ -161,6 +181,20 @@ Object* Vm::resolveTargetFrom(std::string_view path, Object* start, bool useScop
         }
         return cur;
     };
+    if (!dots && i == 0) {
+        // "_levelN" or the older "_flashN" opens a SWF 4 path; what follows the digits up to
+        // the next '/' is not read.
+        const size_t end = path.find('/');
+        const std::string_view head = path.substr(0, end);
+        int lv = levelPrefix(head, cs);
+        if (lv < 0 && head.size() > 6 && equalsFolded(head.substr(0, 6), "_flash") &&
+            head[6] >= '0' && head[6] <= '9')
+            lv = levelPrefix(std::string("_level") + std::string(head.substr(6)), cs);
+        if (lv >= 0) {
+            Object* level = objectFor(host_.level(lv));
+            return end == std::string_view::npos || !level ? level : walk(level, end + 1, false, true);
+        }
+    }
     return walk(start, i, i == 0, slash);
 }
 
@@ -193,6 +227,16 @@ static Object* tellTargetScope(Vm& vm) {
     return f->target ? f->target : vm.rootOf(vm.liveClip(f->baseTarget));
 }
 
+// The timeline scope of a script: a tellTarget's target, or the script's own timeline. A
+// timeline removed while its script still runs keeps no variables; the root holds them.
+static Object* timelineScope(Vm& vm, Object* own) {
+    Frame* f = vm.frame();
+    if (f->target != f->baseTarget) return tellTargetScope(vm);
+    if (!own || !vm.isDeadClip(own)) return own;
+    Object* live = vm.liveClip(own);
+    return vm.isDeadClip(live) ? vm.rootOf(nullptr) : live;
+}
+
 Value Vm::getVariable(std::string_view name) {
     Object* holder = nullptr;
     return getVariable(name, holder);
@@ -201,15 +245,17 @@ Value Vm::getVariable(std::string_view name) {
 Value Vm::getVariable(std::string_view name, Object*& holder) {
     holder = nullptr;
     const bool cs = caseSensitive();
-    if (isPath(name)) {
+    if (isPath(name, version())) {
         // The variable follows the last ':' or '.'; a path with neither names a clip.
-        const size_t split = name.find_last_of(":.");
+        const size_t split = name.find_last_of(version() >= 5 ? ":." : ":");
         const bool colon = split != std::string_view::npos && name[split] == ':';
         if (split == std::string_view::npos) {
             Object* o = resolveTarget(name);
             return o ? Value(o) : Value();
         }
-        if (split == 0 && !colon) {
+        if (split == 0 && colon && version() < 5) {
+            return Value(); // SWF 4 names no timeline by an empty target
+        } else if (split == 0 && !colon) {
             // ".x" is not a path; look it up as is below.
         } else {
             Object* t = resolveTarget(name.substr(0, split));
@@ -242,7 +288,7 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
     }
     for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
         Object* o = s->obj;
-        if (s->kind == ScopeKind::Target && frame_->target != frame_->baseTarget) o = tellTargetScope(*this);
+        if (s->kind == ScopeKind::Target) o = timelineScope(*this, o);
         if (!o) continue;
         if (s->kind == ScopeKind::Global && version() < 5) continue; // SWF 4 has no globals
         Value out;
@@ -265,9 +311,9 @@ Value Vm::getVariable(std::string_view name, Object*& holder) {
 }
 
 void Vm::setVariable(std::string_view name, const Value& v) {
-    if (isPath(name)) {
+    if (isPath(name, version())) {
         size_t colon = name.rfind(':');
-        size_t split = colon != std::string_view::npos ? colon : name.find_last_of("./");
+        size_t split = colon != std::string_view::npos ? colon : name.find_last_of(version() >= 5 ? "./" : "/");
         if (split != std::string_view::npos && split > 0) {
             Object* t = resolveTarget(name.substr(0, split));
             if (t) put(t, name.substr(split + 1), v);
@@ -281,7 +327,7 @@ void Vm::setVariable(std::string_view name, const Value& v) {
     for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent) {
         Object* o = s->obj;
         if (s->kind == ScopeKind::Target) {
-            if (frame_->target != frame_->baseTarget) o = tellTargetScope(*this);
+            o = timelineScope(*this, o);
             if (o) put(o, name, v);
             return;
         }
@@ -303,7 +349,7 @@ void Vm::defineLocal(std::string_view name, const Value& v) {
     bool inFunction = false;
     for (Scope* s = frame_ ? frame_->scope : nullptr; s; s = s->parent)
         if (s->kind == ScopeKind::Local) inFunction = true;
-    if (!inFunction && isPath(name)) {
+    if (!inFunction && isPath(name, version())) {
         size_t colon = name.rfind(':');
         size_t split = colon != std::string_view::npos ? colon : name.find_last_of("./");
         if (split != std::string_view::npos && split > 0) {
@@ -339,7 +385,7 @@ void Vm::defineLocal(std::string_view name, const Value& v) {
 }
 
 bool Vm::deleteVariable(std::string_view name) {
-    if (isPath(name)) {
+    if (isPath(name, version())) {
         // The last separator of any kind ends the target ("o:c.f" deletes f of o.c).
         size_t split = name.find_last_of(":./");
         if (split != std::string_view::npos && split > 0) {

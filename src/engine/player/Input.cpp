@@ -207,7 +207,7 @@ void Input::broadcastClipEvent(uint32_t event, int keyCode) {
             continue;
         }
         for (const auto& rec : clip->clipActions().records) {
-            if (!(rec.events & event)) continue;
+            if (!(rec.events & event) || !(clip->clipActions().allEvents & event)) continue;
             if (event == format::ClipEvent::KeyPress && rec.keyCode != keyCode) continue;
             rt_.queueActions(*clip, rec.actions, ActionOrigin::ClipEvent);
         }

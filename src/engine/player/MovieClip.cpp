@@ -325,7 +325,12 @@ void MovieClip::gotoInternal(int target) {
     // Keep the objects the target frame still has from the same placement; remove the rest.
     std::vector<int> doomed;
     for (const auto& [depth, child] : children_) {
-        if (!child->placedByTimeline_) continue;
+        if (!child->placedByTimeline_) {
+            // Going back rebuilds the timeline's depths: what a script put there (made there,
+            // or swapped in) goes too. Script depths are the script's own.
+            if (backward && depth < kScriptDepthBase) doomed.push_back(depth);
+            continue;
+        }
         auto it = slots.find(depth);
         bool keep = false;
         if (it != slots.end()) {

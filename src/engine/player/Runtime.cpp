@@ -64,8 +64,11 @@ void Runtime::queueClipEvent(DisplayObject& target, uint32_t event) {
                         : event == E::Construct ? Priority::Construct
                                                 : Priority::Normal;
     bool evenIfRemoved = event == E::Unload;
-    for (const auto& rec : target.clipActions().records)
-        if (rec.events & event)
+    // The player asks the placement's summary of events first: a handler whose event the
+    // summary leaves out never runs.
+    const auto& actions = target.clipActions();
+    for (const auto& rec : actions.records)
+        if ((rec.events & event) && (actions.allEvents & event))
             queueActions(target, rec.actions, ActionOrigin::ClipEvent, priority, evenIfRemoved);
     if (const char* method = handlerFor(event))
         if (target.type() == DisplayType::MovieClip)

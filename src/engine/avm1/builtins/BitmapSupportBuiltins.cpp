@@ -12,13 +12,33 @@ namespace {
 const char* const kCtFields[8] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
                                   "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
 
+// The eight numbers live on the instance natively; the prototype's accessors read and
+// write them, so they are own properties of the prototype, not of each instance.
+struct ColorTransformData : NativeData {
+    double v[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+};
+
 Value ctConstruct(NativeCall& c) {
     Object* o = c.thisObject();
     if (!o) return Value();
-    for (int i = 0; i < 8; ++i) {
-        Value v = c.args.size() > static_cast<size_t>(i) ? Value(c.vm.toNumber(c.args[i])) : Value(i < 4 ? 1.0 : 0.0);
-        c.vm.put(o, kCtFields[i], v);
-    }
+    auto data = std::make_unique<ColorTransformData>();
+    for (int i = 0; i < 8 && static_cast<size_t>(i) < c.args.size(); ++i) data->v[i] = c.vm.toNumber(c.args[i]);
+    o->native = std::move(data);
+    return Value();
+}
+
+ColorTransformData* ctData(NativeCall& c) {
+    Object* o = c.thisObject();
+    return o ? o->nativeAs<ColorTransformData>() : nullptr;
+}
+
+Value ctGetField(NativeCall& c) {
+    ColorTransformData* d = ctData(c);
+    return d ? Value(d->v[static_cast<Function*>(c.callee)->magic]) : Value();
+}
+
+Value ctSetField(NativeCall& c) {
+    if (ColorTransformData* d = ctData(c)) d->v[static_cast<Function*>(c.callee)->magic] = c.vm.toNumber(c.args[0]);
     return Value();
 }
 
@@ -73,6 +93,11 @@ void installBitmapSupport(Vm& vm) {
         vm.defineClass(geom, "ColorTransform", ctConstruct, proto, h);
         vm.defineMethod(proto, "toString", ctToString, 0, h);
         vm.defineMethod(proto, "concat", ctConcat, 0, h);
+        for (int i = 0; i < 8; ++i) {
+            Property& p = proto->defineOwn(kCtFields[i], Value(), h);
+            p.getter = vm.newNative(ctGetField, i);
+            p.setter = vm.newNative(ctSetField, i);
+        }
         defineAccessor(vm, proto, "rgb", ctGetRgb, ctSetRgb);
     }
 }

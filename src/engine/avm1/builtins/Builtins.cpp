@@ -1,6 +1,7 @@
 #include "engine/avm1/Builtins.h"
 
 #include "engine/avm1/Convert.h"
+#include "engine/avm1/VersionTable.h"
 #include "engine/avm1/builtins/TextBuiltins.h"
 #include "engine/avm1/builtins/BitmapData.h"
 
@@ -108,7 +109,9 @@ void installBuiltins(Vm& vm) {
     installExternalInterface(vm);
     installSharedObject(vm);
     installNetStream(vm);
+    installPlayerExtras(vm);
     installAsNative(vm); // numbers the built-ins above
+    applyVersionTable(vm); // last: the table marks members every installer above made
 }
 
 } // namespace yx::avm1

@@ -179,6 +179,30 @@ Value rectInflate(NativeCall& c) {
     return Value();
 }
 
+// The point forms take a Point's x and y for the two numbers.
+Value rectOffsetPoint(NativeCall& c) {
+    Value argv[2] = {field(c.vm, c.args[0], "x"), field(c.vm, c.args[0], "y")};
+    NativeCall inner{c.vm, c.thisv, Args(argv, 2), c.callee, false};
+    return rectOffset(inner);
+}
+
+Value rectInflatePoint(NativeCall& c) {
+    Value argv[2] = {field(c.vm, c.args[0], "x"), field(c.vm, c.args[0], "y")};
+    NativeCall inner{c.vm, c.thisv, Args(argv, 2), c.callee, false};
+    return rectInflate(inner);
+}
+
+// Whether the other rectangle lies wholly inside this one (edges may touch).
+Value rectContainsRectangle(NativeCall& c) {
+    Vm& vm = c.vm;
+    double x = num(vm, c.thisv, "x"), y = num(vm, c.thisv, "y");
+    double r = x + num(vm, c.thisv, "width"), b = y + num(vm, c.thisv, "height");
+    double ox = vm.toNumber(field(vm, c.args[0], "x")), oy = vm.toNumber(field(vm, c.args[0], "y"));
+    double orr = ox + vm.toNumber(field(vm, c.args[0], "width"));
+    double ob = oy + vm.toNumber(field(vm, c.args[0], "height"));
+    return ox >= x && oy >= y && orr <= r && ob <= b;
+}
+
 Value rectEquals(NativeCall& c) {
     Vm& vm = c.vm;
     Object* r = c.args[0].asObject();
@@ -406,6 +430,9 @@ void installGeom(Vm& vm) {
     vm.defineMethod(rp, "containsPoint", rectContainsPoint, 0, h);
     vm.defineMethod(rp, "offset", rectOffset, 0, h);
     vm.defineMethod(rp, "inflate", rectInflate, 0, h);
+    vm.defineMethod(rp, "offsetPoint", rectOffsetPoint, 0, h);
+    vm.defineMethod(rp, "inflatePoint", rectInflatePoint, 0, h);
+    vm.defineMethod(rp, "containsRectangle", rectContainsRectangle, 0, h);
     vm.defineMethod(rp, "equals", rectEquals, 0, h);
     vm.defineMethod(rp, "intersects", rectIntersects, 0, h);
     vm.defineMethod(rp, "intersection", rectIntersection, 0, h);

@@ -136,6 +136,8 @@ void installGlobals(Vm& vm) {
     vm.defineMethod(g, "setTimeout", setTimeoutFn, 0, h | Attr::OnlySwf8);
     vm.defineMethod(g, "clearTimeout", clearTimerFn, 0, h | Attr::OnlySwf8);
     vm.defineMethod(g, "updateAfterEvent", noop, 0, h);
+    // The player's own start-up script leaves its scratch variable `o` behind, set to null.
+    g->defineOwn("o", Value::null(), h);
     g->defineOwn("NaN", NAN, h);
     g->defineOwn("Infinity", INFINITY, h);
 }

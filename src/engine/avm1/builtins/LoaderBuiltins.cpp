@@ -74,6 +74,22 @@ Value clipLoadMovie(NativeCall& c) {
     return Value();
 }
 
+// clip.getURL(url, window, method): the clip's variables go along when a method is given.
+Value clipGetUrl(NativeCall& c) {
+    if (!selfClip(c) || c.args.empty()) return Value();
+    std::string url = c.vm.toString(c.args[0]);
+    std::string window = c.args.size() > 1 && !c.args[1].isUndefined() ? c.vm.toString(c.args[1]) : "";
+    int method = methodOf(c.vm, c.args[2]);
+    std::string post;
+    withVariables(c.vm, c.thisObject(), method, url, post);
+    if (url.size() >= 10 && equalsFolded(std::string_view(url).substr(0, 10), "fscommand:")) {
+        c.vm.host().fsCommand(url.substr(10), window);
+        return Value();
+    }
+    c.vm.host().getUrl(url, window, method, false, false);
+    return Value();
+}
+
 Value clipUnloadMovie(NativeCall& c) {
     if (DisplayObject* d = selfClip(c)) c.vm.host().unloadMovie(d, -1);
     return Value();
@@ -312,6 +328,7 @@ void installLoading(Vm& vm) {
     if (Object* p = vm.movieClipProto) {
         define(p, "loadMovie", clipLoadMovie, 0, h);
         define(p, "unloadMovie", clipUnloadMovie, 0, h);
+        define(p, "getURL", clipGetUrl, 0, h);
         define(p, "loadVariables", clipLoadVariables, 0, h);
         define(p, "getBytesLoaded", clipBytesLoaded, 0, h);
         define(p, "getBytesTotal", clipBytesTotal, 0, h);

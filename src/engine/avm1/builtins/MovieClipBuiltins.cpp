@@ -243,6 +243,8 @@ void installMovieClip(Vm& vm) {
     vm.defineMethod(p, "stopDrag", stopDrag, 0, h);
     vm.defineMethod(p, "getBytesLoaded", bytesLoaded, 0, h);
     vm.defineMethod(p, "getBytesTotal", bytesLoaded, 0, h);
+    // Sound from a microphone or stream: this player has no capture device to attach.
+    vm.defineMethod(p, "attachAudio", [](NativeCall&) { return Value(); }, 0, h);
 
     vm.buttonProto = vm.make<Object>(vm.objectProto);
     vm.defineClass(vm.global, "Button", [](NativeCall&) { return Value(); }, vm.buttonProto,

@@ -242,6 +242,13 @@ void installPlayerObjects(Vm& vm) {
         Value v = vm.host().capability(cap.name);
         caps->defineOwn(cap.name, v.isUndefined() ? cap.value : v, h);
     }
+    // $version, the Flash 4 way to ask, and getVersion() answer what capabilities.version does.
+    Property* version = caps->findOwn("version", true);
+    g->defineOwn("$version", version ? version->value : Value(), Attr::Hidden);
+    vm.defineMethod(g, "getVersion", [](NativeCall& c) {
+        Property* v = c.vm.global->findOwn("$version", true);
+        return v ? v->value : Value();
+    }, 0, h);
     // The screen size is asked for when read: the window may move to another screen.
     defineAccessor(vm, caps, "screenResolutionX", screenResolution<0>, nullptr, h);
     defineAccessor(vm, caps, "screenResolutionY", screenResolution<1>, nullptr, h);

@@ -32,9 +32,17 @@ bool strictEquals(const Value& a, const Value& b) {
     return false;
 }
 
+// Clip references name their clips by path: two live clips at one path (same-named
+// siblings) are the same clip to a comparison.
+static bool sameClipPath(Vm& vm, Object* a, Object* b) {
+    if (!vm.displayOf(a) || !vm.displayOf(b)) return false;
+    return vm.targetPath(a, false) == vm.targetPath(b, false);
+}
+
 bool abstractEquals(Vm& vm, const Value& a, const Value& b) {
     // Objects compare through valueOf; from SWF 6 two objects compare by identity.
-    if (a.isObject() && b.isObject() && vm.version() >= 6) return a.asObject() == b.asObject();
+    if (a.isObject() && b.isObject() && vm.version() >= 6)
+        return a.asObject() == b.asObject() || sameClipPath(vm, a.asObject(), b.asObject());
     if (a.isObject() || b.isObject()) {
         Value pa = a.isObject() ? vm.toPrimitive(a) : a;
         Value pb = b.isObject() ? vm.toPrimitive(b) : b;
@@ -204,7 +212,7 @@ void opEquals2(Exec& x, const uint8_t*, size_t) {
 
 void opStrictEquals(Exec& x, const uint8_t*, size_t) {
     Value b = x.pop(), a = x.pop();
-    x.pushBool(strictEquals(a, b));
+    x.pushBool(strictEquals(a, b) || (a.isObject() && b.isObject() && sameClipPath(x.vm, a.asObject(), b.asObject())));
 }
 
 void opIncrement(Exec& x, const uint8_t*, size_t) { x.push(x.popNumber() + 1); }

@@ -11,9 +11,14 @@ namespace yx::avm1 {
 
 namespace {
 
-// Timeline actions after a tellTarget that found nothing act on the root.
+// Timeline actions after a tellTarget that found nothing act on the root; a script whose
+// own timeline was removed reaches no timeline that way.
 DisplayObject* targetDisplay(Exec& x) {
-    if (!x.f.target) return x.vm.displayOf(x.vm.rootOf(x.vm.liveClip(x.f.baseTarget)));
+    if (!x.f.target) {
+        Object* base = x.vm.liveClip(x.f.baseTarget);
+        if (base && x.vm.isDeadClip(base)) return nullptr;
+        return x.vm.displayOf(x.vm.rootOf(base));
+    }
     return x.vm.displayOf(x.f.target);
 }
 
@@ -126,11 +131,17 @@ void setTarget(Exec& x, std::string_view path) {
     // timeline (properties read undefined, timeline actions go to the root).
     // Paths start at the script's own timeline and see no variables of the scope chain.
     x.f.target = x.f.baseTarget;
-    Object* t = x.vm.resolveTargetFrom(path, x.vm.liveClip(x.f.baseTarget));
+    // A removed timeline has no parent or root left to start a path from.
+    Object* base = x.vm.liveClip(x.f.baseTarget);
+    if (base && x.vm.isDeadClip(base)) {
+        x.f.target = nullptr;
+        return;
+    }
+    Object* t = x.vm.resolveTargetFrom(path, base);
     if (t && x.vm.displayOf(t))
         x.f.target = t;
     else
-        x.f.target = x.f.version >= 7 ? nullptr : x.vm.rootOf(x.f.baseTarget);
+        x.f.target = nullptr;
 }
 
 void opSetTarget(Exec& x, const uint8_t* d, size_t n) {
