@@ -11,6 +11,8 @@ void Vm::installBuiltins() {
     installPrimitiveClasses(*this);
     installStringClass(*this);
     installArrayClass(*this);
+    installVectorClass(*this);
+    installRegExpClass(*this);
     installErrorClasses(*this);
     installMathClass(*this);
     installDateClass(*this);
@@ -18,6 +20,7 @@ void Vm::installBuiltins() {
     installDateClass(*this);
     installJsonClass(*this);
     installDictionaryClass(*this);
+    installByteArrayClass(*this);
     installGlobalFunctions(*this);
     installFlashStandIns(*this);
 }

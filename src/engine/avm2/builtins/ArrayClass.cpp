@@ -325,6 +325,10 @@ Value sort(Vm& vm, Value s, std::span<const Value> args) {
 
 } // namespace
 
+int compareForSort(Vm& vm, const Value& a, const Value& b, int flags, const Value& fn) {
+    return compareValues(vm, a, b, flags, fn);
+}
+
 void installArrayClass(Vm& vm) {
     ClassObject* c = vm.defineClass("", "Array", nullptr, &arrayCtor, &allocArray);
     vm.classes.array = c;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/avm2/builtins/Builtins.h"
+#include "engine/avm2/builtins/RegExpObject.h"
 
 namespace yx::avm2 {
 
@@ -131,6 +132,7 @@ Value toUpper(Vm& vm, Value self, std::span<const Value>) {
 Value split(Vm& vm, Value self, std::span<const Value> a) {
     std::u16string s = thisText(vm, self);
     uint32_t limit = a.size() > 1 && !a[1].isUndefined() ? vm.toUint32(a[1]) : 0xFFFFFFFFu;
+    if (RegExpObject* re = asRegExp(arg(a, 0))) return stringSplit(vm, vm.str(s), re, limit);
     std::vector<Value> parts;
     if (a.empty() || a[0].isUndefined()) {
         parts.push_back(strV(vm, s));
@@ -156,6 +158,7 @@ Value split(Vm& vm, Value self, std::span<const Value> a) {
 
 Value replace(Vm& vm, Value self, std::span<const Value> a) {
     std::u16string s = thisText(vm, self);
+    if (RegExpObject* re = asRegExp(arg(a, 0))) return stringReplace(vm, vm.str(s), re, arg(a, 1));
     std::u16string pat = vm.toU16(arg(a, 0));
     size_t f = s.find(pat);
     if (f == std::u16string::npos) return strV(vm, s);
@@ -180,11 +183,18 @@ Value replace(Vm& vm, Value self, std::span<const Value> a) {
     return strV(vm, s.substr(0, f) + with + s.substr(f + pat.size()));
 }
 
-// Without regular expressions yet, a text pattern is searched for literally.
+// A pattern that is not a RegExp is read as the source of one.
+RegExpObject* patternArg(Vm& vm, const Value& v) {
+    if (RegExpObject* re = asRegExp(v)) return re;
+    return newRegExp(vm, v.isUndefined() ? u"" : vm.toU16(v), u"");
+}
+
 Value search(Vm& vm, Value self, std::span<const Value> a) {
-    std::u16string s = thisText(vm, self);
-    size_t r = s.find(vm.toU16(arg(a, 0)));
-    return Value::integer(r == std::u16string::npos ? -1 : int32_t(r));
+    return Value::integer(stringSearch(vm, vm.str(thisText(vm, self)), patternArg(vm, arg(a, 0))));
+}
+
+Value match(Vm& vm, Value self, std::span<const Value> a) {
+    return stringMatch(vm, vm.str(thisText(vm, self)), patternArg(vm, arg(a, 0)));
 }
 
 Value localeCompare(Vm& vm, Value self, std::span<const Value> a) {
@@ -224,6 +234,7 @@ void installStringClass(Vm& vm) {
     vm.prototypeMethod(c, "replace", &replace, 2);
     vm.prototypeMethod(c, "localeCompare", &localeCompare, 1);
     vm.prototypeMethod(c, "search", &search, 1);
+    vm.prototypeMethod(c, "match", &match, 1);
     vm.prototypeMethod(c, "toString", &stringToString, 0);
     vm.prototypeMethod(c, "valueOf", &stringToString, 0);
 }
