@@ -115,7 +115,6 @@ uint32_t defaultEncoding = 3;
 Object* allocByteArray(Vm& vm, ClassObject* cls) {
     auto* b = vm.heap.make<ByteArrayObject>(cls->instanceTraits, cls->prototype);
     b->cls = cls;
-    b->sealed = true;
     b->objectEncoding = defaultEncoding;
     return b;
 }
@@ -487,6 +486,7 @@ ByteArrayObject* newByteArray(Vm& vm) { return static_cast<ByteArrayObject*>(vm.
 void installByteArrayClass(Vm& vm) {
     ClassObject* c = vm.defineClass("flash.utils", "ByteArray", nullptr, nullptr, &allocByteArray);
     byteArrayClass = c;
+    c->isSealed = true;
     vm.instanceAccessor(c, "length", &getLength, &setLength);
     vm.instanceAccessor(c, "position", &getPosition, &setPosition);
     vm.instanceAccessor(c, "bytesAvailable", &getAvailable, nullptr);

@@ -73,9 +73,14 @@ void VectorObject::resize(Vm& vm, double n) {
     items.resize(size_t(n), defaultValue(vm));
 }
 
+// Movies from SWF 11 on get a RangeError for a number that is no integer; older ones find no
+// such property.
+static bool nonIntegerIsRangeError(Vm& vm, KeyKind k) { return k == KeyKind::NonInteger && vm.swfVersion >= 11; }
+
 bool VectorObject::getSpecial(Vm& vm, const Value& key, Value& out) {
     double d;
     KeyKind k = classifyKey(key, d);
+    if (nonIntegerIsRangeError(vm, k)) vm.throwRangeError(1125, {numberText(d), std::to_string(items.size())});
     if (k != KeyKind::Index) return false;
     if (d < 0 || d >= double(items.size()))
         vm.throwRangeError(1125, {numberText(d), std::to_string(items.size())});
@@ -86,6 +91,7 @@ bool VectorObject::getSpecial(Vm& vm, const Value& key, Value& out) {
 bool VectorObject::setSpecial(Vm& vm, const Value& key, const Value& v) {
     double d;
     KeyKind k = classifyKey(key, d);
+    if (nonIntegerIsRangeError(vm, k)) vm.throwRangeError(1125, {numberText(d), std::to_string(items.size())});
     if (k != KeyKind::Index) return false;
     size_t n = items.size();
     if (d < 0 || d > double(n) || (d == double(n) && fixed))
@@ -135,11 +141,7 @@ Object* allocVector(Vm& vm, ClassObject* cls) {
 Value vectorCtor(Vm& vm, Value s, std::span<const Value> args) {
     VectorObject* v = asVector(s);
     if (!v) return Value();
-    if (!args.empty()) {
-        double n = vm.toNumber(args[0]);
-        if (!(n >= 0) || n != std::trunc(n) || n > 4294967295.0) vm.throwRangeError(1005, {vm.toUtf8(args[0])});
-        v->resize(vm, n);
-    }
+    if (!args.empty()) v->resize(vm, double(vm.toUint32(args[0])));
     v->fixed = args.size() > 1 && vm.toBoolean(args[1]);
     return Value();
 }
@@ -194,10 +196,13 @@ Value push(Vm& vm, Value s, std::span<const Value> args) {
     return lengthValue(v->items.size());
 }
 
+// pop and shift on an empty vector: a number vector gives 0, others undefined.
+Value emptyRead(Vm& vm, VectorObject* v) { return v->defaultValue(vm).isNull() ? Value() : v->defaultValue(vm); }
+
 Value pop(Vm& vm, Value s, std::span<const Value>) {
     VectorObject* v = self(vm, s);
     v->checkNotFixed(vm);
-    if (v->items.empty()) return v->defaultValue(vm);
+    if (v->items.empty()) return emptyRead(vm, v);
     Value r = v->items.back();
     v->items.pop_back();
     return r;
@@ -206,7 +211,7 @@ Value pop(Vm& vm, Value s, std::span<const Value>) {
 Value shift(Vm& vm, Value s, std::span<const Value>) {
     VectorObject* v = self(vm, s);
     v->checkNotFixed(vm);
-    if (v->items.empty()) return v->defaultValue(vm);
+    if (v->items.empty()) return emptyRead(vm, v);
     Value r = v->items.front();
     v->items.erase(v->items.begin());
     return r;
@@ -267,8 +272,11 @@ Value splice(Vm& vm, Value s, std::span<const Value> args) {
     size_t start = relIndex(vm, arg(args, 0), len, 0);
     size_t count = len - start;
     if (args.size() > 1) {
-        double d = double(vm.toUint32(args[1]));
-        count = size_t(std::min(d, double(len - start)));
+        // A negative count reads as an end position counted from the back.
+        double d = vm.toNumber(args[1]);
+        d = std::isnan(d) ? 0 : std::trunc(d);
+        if (d < 0) d = d + double(len) - double(start);
+        count = size_t(std::clamp(d, 0.0, double(len - start)));
     }
     std::vector<Value> added;
     for (size_t i = 2; i < args.size(); ++i) added.push_back(v->store(vm, args[i]));
@@ -284,10 +292,18 @@ Value concat(Vm& vm, Value s, std::span<const Value> args) {
     VectorObject* v = self(vm, s);
     VectorObject* out = sameType(vm, v);
     out->items = v->items;
-    for (const Value& a : args) {
+    bool numeric = v->elem && v->elem->vectorOf == nullptr &&
+                   (v->elem == vm.classes.intClass || v->elem == vm.classes.uintClass || v->elem == vm.classes.number);
+    // Movies before SWF 11 saw the arguments appended last to first.
+    bool reversed = vm.swfVersion < 11;
+    for (size_t k = 0; k < args.size(); ++k) {
+        const Value& a = args[reversed ? args.size() - 1 - k : k];
         VectorObject* o = asVector(a);
-        if (!o) vm.throwTypeError(1034, {vm.describeForError(a), toUtf8(v->cls->ns->uri + u"." + v->cls->name)});
-        for (const Value& item : o->items) out->items.push_back(out->store(vm, item));
+        // Numbers of one type do not convert silently to another; objects are coerced one by one.
+        if (!o || (numeric && o->cls != v->cls))
+            vm.throwTypeError(1034, {vm.describeForError(a), toUtf8(v->cls->ns->uri + u"." + v->cls->name)});
+        std::vector<Value> src = o->items;
+        for (const Value& item : src) out->items.push_back(out->store(vm, item));
     }
     return Value::object(out);
 }
@@ -345,8 +361,14 @@ Value lastIndexOfM(Vm& vm, Value s, std::span<const Value> args) {
 
 enum class Iter { Every, Some, ForEach, Map, Filter };
 
+constexpr const char* iterName(Iter k) {
+    return k == Iter::Every ? "every" : k == Iter::Some ? "some" : k == Iter::ForEach ? "forEach" : k == Iter::Map ? "map" : "filter";
+}
+
 template <Iter K> Value iterate(Vm& vm, Value s, std::span<const Value> args) {
     VectorObject* v = self(vm, s);
+    if (args.empty())
+        vm.throwArgumentError(1063, {toUtf8(v->cls->qualifiedName()) + "/" + iterName(K) + "()", "1", "0"});
     Value fn = arg(args, 0), thisArg = arg(args, 1);
     VectorObject* out = nullptr;
     if (K == Iter::Filter) out = sameType(vm, v);
@@ -354,6 +376,8 @@ template <Iter K> Value iterate(Vm& vm, Value s, std::span<const Value> args) {
         out = sameType(vm, v);
         out->resize(vm, double(v->items.size()));
     }
+    if (!fn.isNullish() && !(fn.isObject() && dynamic_cast<FunctionObject*>(fn.asObject())))
+        vm.throwTypeError(1034, {vm.describeForError(fn), "Function"});
     if (fn.isObject()) {
         if (auto* f = dynamic_cast<FunctionObject*>(fn.asObject()); f && f->isMethodClosure && !thisArg.isNullish())
             vm.throwTypeError(1510);
@@ -381,7 +405,9 @@ Value sort(Vm& vm, Value s, std::span<const Value> args) {
     Value how = arg(args, 0);
     if (how.isObject() && dynamic_cast<FunctionObject*>(how.asObject())) fn = how;
     else if (!how.isUndefined()) flags = vm.toInt32(how);
-    constexpr int Descending = 2, UniqueSort = 4;
+    constexpr int Descending = 2, UniqueSort = 4, ReturnIndexedArray = 8;
+    // A vector has no indexed form to return: it is returned as it is.
+    if (flags & ReturnIndexedArray) return s;
     std::vector<Value> items = v->items;
     std::vector<size_t> order(items.size());
     for (size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -392,7 +418,7 @@ Value sort(Vm& vm, Value s, std::span<const Value> args) {
         if (flags & Descending) c = -c;
         return c < 0;
     });
-    if ((flags & UniqueSort) && equalFound) return s;
+    if ((flags & UniqueSort) && equalFound) return Value::integer(0);
     for (size_t k = 0; k < order.size() && k < v->items.size(); ++k) v->items[k] = items[order[k]];
     return s;
 }
@@ -430,7 +456,7 @@ ClassObject* makeSpecialisation(Vm& vm, std::string_view globalName, std::u16str
     c->name = std::move(display);
     c->vectorOf = elem;
     c->isVectorType = true;
-    c->isFinal = true;
+    c->isFinal = c->isSealed = true;
     c->call = &vectorCall;
     if (!base || !base->isVectorType) installMethods(vm, c);
     return c;
