@@ -314,14 +314,19 @@ private:
         if (!(h & 1)) return objectRef(h >> 1);
         Value a = Value::object(vm.newArray());
         objects_.push_back(a);
-        for (std::u16string key = string(); !key.empty(); key = string()) vm.setProperty(a, publicName(vm, key), value());
+        // The named part comes first in the data but lands after the dense part.
+        std::vector<std::pair<std::u16string, Value>> named;
+        for (std::u16string key = string(); !key.empty(); key = string()) {
+            Value v = value();
+            named.emplace_back(key, v);
+        }
         uint32_t n = h >> 1;
         if (n > ba->bytes.size()) vm.throwRangeError(2006); // every element takes a byte at least
-        auto& items = arrayItems(asArray(a));
         for (uint32_t i = 0; i < n; ++i) {
             Value v = value();
-            items.push_back(v);
+            arrayItems(asArray(a)).push_back(v);
         }
+        for (auto& [key, v] : named) vm.setProperty(a, publicName(vm, key), v);
         return a;
     }
     Value object() {

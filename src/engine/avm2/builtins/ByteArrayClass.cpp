@@ -140,11 +140,11 @@ std::u16string utf8Text(const uint8_t* p, size_t n) {
     return fromUtf8(std::string_view(reinterpret_cast<const char*>(p), len));
 }
 
-std::u16string utf16Text(const uint8_t* p, size_t n, bool little) {
+std::u16string utf16Text(const uint8_t* p, size_t n, bool little, bool keepNul = false) {
     std::u16string out;
     for (size_t i = 0; i + 1 < n; i += 2) {
         char16_t c = little ? char16_t(p[i] | p[i + 1] << 8) : char16_t(p[i] << 8 | p[i + 1]);
-        if (!c) break;
+        if (!c && !keepNul) break;
         out += c;
     }
     return out;
@@ -406,9 +406,14 @@ Value toStringM(Vm& vm, Value s, std::span<const Value>) {
     if (!b) return vm.strValue("[object ByteArray]");
     const uint8_t* p = b->bytes.data();
     size_t n = b->bytes.size();
-    if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return Value::string(vm.str(utf16Text(p + 2, n - 2, false)));
-    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return Value::string(vm.str(utf16Text(p + 2, n - 2, true)));
-    return Value::string(vm.str(utf8Text(p, n)));
+    // The whole array, NULs included, read by its byte-order mark.
+    if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return Value::string(vm.str(utf16Text(p + 2, n - 2, false, true)));
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return Value::string(vm.str(utf16Text(p + 2, n - 2, true, true)));
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+        p += 3;
+        n -= 3;
+    }
+    return Value::string(vm.str(fromUtf8(std::string_view(reinterpret_cast<const char*>(p), n))));
 }
 
 enum class Format { Zlib, Deflate };
@@ -424,7 +429,7 @@ Format formatArg(Vm& vm, const Value& v, Format def) {
 void compressWith(Vm& vm, ByteArrayObject* b, Format f) {
     if (b->bytes.empty()) return;
     z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, f == Format::Zlib ? 15 : -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, f == Format::Zlib ? 15 : -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         vm.throwError(vm.classes.error, 1000);
     std::vector<uint8_t> out(deflateBound(&z, uLong(b->bytes.size())));
     z.next_in = b->bytes.data();

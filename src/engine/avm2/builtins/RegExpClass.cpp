@@ -97,7 +97,7 @@ Value regExpExec(Vm& vm, RegExpObject* re, String* input) {
     double from = re->global ? re->lastIndex : 0;
     RegExpMatch m;
     if (!(from >= 0 && from <= double(s.size())) || !re->matchAt(s, size_t(from), m)) {
-        re->lastIndex = 0;
+        if (re->global) re->lastIndex = 0;
         return Value::null();
     }
     if (re->global) re->lastIndex = double(m.end());
@@ -108,7 +108,8 @@ Value regExpExec(Vm& vm, RegExpObject* re, String* input) {
     vm.set(result, "input", Value::string(input));
     for (size_t k = 0; k < re->groupNames.size(); ++k)
         if (!re->groupNames[k].empty())
-            vm.set(result, vm.toUtf8(re->groupNames[k]), groupValue(vm, s, m.groups[k + 1]));
+            vm.set(result, vm.toUtf8(re->groupNames[k]),
+                   m.groups[k + 1].first < 0 ? Value::string(vm.emptyString()) : groupValue(vm, s, m.groups[k + 1]));
     return result;
 }
 

@@ -12,15 +12,12 @@ bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isOctal(char16_t c) { return c >= u'0' && c <= u'7'; }
 bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
+// \uHHHH: with PCRE2_ALT_BSUX the only hexadecimal escape PCRE2 reads for any code unit.
 std::u16string hexChar(unsigned v) {
     static const char digits[] = "0123456789abcdef";
-    std::u16string out = u"\\x{";
-    std::u16string h;
-    do {
-        h.insert(h.begin(), char16_t(digits[v & 15]));
-        v >>= 4;
-    } while (v);
-    return out + h + u"}";
+    std::u16string out = u"\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += char16_t(digits[(v >> shift) & 15]);
+    return out;
 }
 
 // Capturing groups: "(" not followed by "?", or a named group "(?<name>" / "(?P<name>".
@@ -90,7 +87,7 @@ std::u16string translatePattern(std::u16string_view p, bool dotall) {
                 out += octalEscape(p, i);
                 --i;
             } else if (d == u'v') {
-                out += u"\\x{0b}"; // PCRE2's \v is a class of vertical spaces
+                out += hexChar(0x0B); // PCRE2's \v is a class of vertical spaces
             } else if (d == u'k' && !(i + 1 < p.size() && p[i + 1] == u'<')) {
                 out += u'k';
             } else if (d == u'c' && !(i + 1 < p.size() && isAsciiLetter(p[i + 1]))) {
@@ -116,7 +113,7 @@ std::u16string translatePattern(std::u16string_view p, bool dotall) {
                 inClass = false;
             }
         } else if (c == u'.' && !dotall) {
-            out += u"[^\\n\\r\\x{2028}\\x{2029}]";
+            out += u"[^\\n\\r\\u2028\\u2029]";
         } else {
             out += c;
         }

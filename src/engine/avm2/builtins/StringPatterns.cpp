@@ -12,11 +12,13 @@ std::u16string_view part(const std::u16string& s, long b, long e) {
 
 // Every match of a global pattern from the start (an empty match moves on one unit), or the
 // first match of another.
-std::vector<RegExpMatch> allMatches(RegExpObject* re, const std::u16string& s) {
+// String.match does not look for an empty match at the very end once something matched
+// (Flash Player's rule; replace does).
+std::vector<RegExpMatch> allMatches(RegExpObject* re, const std::u16string& s, bool emptyAtEnd = true) {
     std::vector<RegExpMatch> out;
     size_t pos = 0;
     RegExpMatch m;
-    while (pos <= s.size() && re->matchAt(s, pos, m)) {
+    while ((pos < s.size() || (pos == s.size() && (emptyAtEnd || out.empty()))) && re->matchAt(s, pos, m)) {
         out.push_back(m);
         if (!re->global) break;
         pos = m.end() == m.start() ? size_t(m.end()) + 1 : size_t(m.end());
@@ -57,7 +59,8 @@ std::u16string expandReplacement(const std::u16string& r, const std::u16string& 
                 size_t two = one * 10 + (r[i + 2] - u'0');
                 if (two >= 1 && two <= count) {
                     group(two);
-                    i += 2;
+                    // "$0n" names group n but, as in Flash Player, only "$0" is consumed.
+                    i += one == 0 ? 1 : 2;
                     continue;
                 }
             }
@@ -75,15 +78,12 @@ std::u16string expandReplacement(const std::u16string& r, const std::u16string& 
 }
 
 Value stringMatch(Vm& vm, String* s, RegExpObject* re) {
-    if (!re->global) {
-        re->lastIndex = 0;
-        return regExpExec(vm, re, s);
-    }
+    if (!re->global) return regExpExec(vm, re, s);
     std::vector<Value> items;
-    for (const RegExpMatch& m : allMatches(re, s->text))
-        items.push_back(Value::string(vm.str(part(s->text, m.start(), m.end()))));
-    re->lastIndex = 0;
-    if (items.empty()) return Value::null();
+    std::vector<RegExpMatch> matches = allMatches(re, s->text, false);
+    for (const RegExpMatch& m : matches) items.push_back(Value::string(vm.str(part(s->text, m.start(), m.end()))));
+    // Flash Player leaves lastIndex at the end of the last match.
+    re->lastIndex = matches.empty() ? 0 : double(matches.back().end());
     return Value::object(vm.newArray(std::move(items)));
 }
 
@@ -109,7 +109,6 @@ Value stringReplace(Vm& vm, String* s, RegExpObject* re, const Value& replacemen
         }
         last = m.end();
     }
-    if (re->global) re->lastIndex = 0;
     if (matches.empty()) return Value::string(s);
     out += part(text, last, long(text.size()));
     return Value::string(vm.str(out));

@@ -152,16 +152,22 @@ Value vectorCall(Vm& vm, Value self, std::span<const Value> args) {
     if (args.size() != 1) vm.throwArgumentError(1112, {std::to_string(args.size())});
     const Value& src = args[0];
     if (src.isObject() && src.asObject()->cls == cls) return src;
-    const std::vector<Value>* items = nullptr;
-    if (ArrayObject* a = asArray(src)) items = &arrayItems(a);
-    else if (VectorObject* o = asVector(src)) items = &o->items;
-    if (!items) {
+    if (!src.isObject()) {
         std::string from = src.isNullish() ? vm.toUtf8(src) : vm.describeForError(src);
         vm.throwTypeError(1034, {from, toUtf8(cls->ns->uri + u"." + cls->name)});
     }
     VectorObject* out = newVectorOf(vm, cls);
-    out->items.reserve(items->size());
-    for (size_t i = 0; i < items->size(); ++i) out->items.push_back(out->store(vm, (*items)[i]));
+    std::vector<Value> items;
+    if (ArrayObject* a = asArray(src)) items = arrayItems(a);
+    else if (VectorObject* o = asVector(src)) items = o->items;
+    else {
+        // Any other object is read as a list: its length, then each index.
+        uint32_t n = vm.toUint32(vm.get(src, "length"));
+        if (double(n) > kMaxVectorLength) vm.throwError(vm.classes.error, 1000);
+        for (uint32_t i = 0; i < n; ++i) items.push_back(vm.getProperty(src, Name::qname(vm.publicNs, vm.str(std::to_string(i)))));
+    }
+    out->items.reserve(items.size());
+    for (const Value& item : items) out->items.push_back(out->store(vm, item));
     return Value::object(out);
 }
 
@@ -418,7 +424,8 @@ Value sort(Vm& vm, Value s, std::span<const Value> args) {
         if (flags & Descending) c = -c;
         return c < 0;
     });
-    if ((flags & UniqueSort) && equalFound) return Value::integer(0);
+    // Equal elements under UNIQUESORT leave the vector unsorted.
+    if ((flags & UniqueSort) && equalFound) return s;
     for (size_t k = 0; k < order.size() && k < v->items.size(); ++k) v->items[k] = items[order[k]];
     return s;
 }
