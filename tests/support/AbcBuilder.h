@@ -49,6 +49,8 @@ public:
     uint32_t publicName(const std::string& local) { return qname(publicNs(), local); }
     uint32_t nsSet(std::initializer_list<uint32_t> nss);
     uint32_t multinameL(uint32_t set);
+    // A parameterised type name with one parameter (Vector.<T>): both are multiname indices.
+    uint32_t typeName(uint32_t base, uint32_t param);
     // A method signature: `params` untyped parameters; returns its index.
     uint32_t method(uint32_t params = 0, uint8_t flags = 0, uint32_t name = 0);
     void body(uint32_t method, uint32_t maxStack, uint32_t locals, uint32_t initScope, uint32_t maxScope,
