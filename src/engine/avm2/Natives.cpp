@@ -21,6 +21,7 @@ void Vm::installBuiltins() {
     installJsonClass(*this);
     installDictionaryClass(*this);
     installByteArrayClass(*this);
+    installProxyClass(*this);
     installGlobalFunctions(*this);
     installFlashStandIns(*this);
 }

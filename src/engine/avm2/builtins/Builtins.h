@@ -24,6 +24,7 @@ void installDictionaryClass(Vm& vm);
 void installVectorClass(Vm& vm);
 void installRegExpClass(Vm& vm);
 void installByteArrayClass(Vm& vm);
+void installProxyClass(Vm& vm);
 
 // The frame script a movie clip registered for 0-based `frame` (undefined when none).
 Value frameScript(const Value& clip, int frame);
