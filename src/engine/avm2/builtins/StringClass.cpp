@@ -134,11 +134,14 @@ Value split(Vm& vm, Value self, std::span<const Value> a) {
     uint32_t limit = a.size() > 1 && !a[1].isUndefined() ? vm.toUint32(a[1]) : 0xFFFFFFFFu;
     if (RegExpObject* re = asRegExp(arg(a, 0))) return stringSplit(vm, vm.str(s), re, limit);
     std::vector<Value> parts;
-    if (a.empty() || a[0].isUndefined()) {
+    if (a.empty()) {
         parts.push_back(strV(vm, s));
     } else {
+        // Flash Player splits by the text of any value, undefined included.
         std::u16string sep = vm.toU16(a[0]);
-        if (sep.empty()) {
+        if (sep.empty() && s.empty()) {
+            parts.push_back(strV(vm, s)); // "".split("") is [""] in Flash Player
+        } else if (sep.empty()) {
             for (size_t i = 0; i < s.size() && parts.size() < limit; ++i) parts.push_back(strV(vm, s.substr(i, 1)));
         } else {
             size_t pos = 0;
@@ -183,10 +186,11 @@ Value replace(Vm& vm, Value self, std::span<const Value> a) {
     return strV(vm, s.substr(0, f) + with + s.substr(f + pat.size()));
 }
 
-// A pattern that is not a RegExp is read as the source of one.
+// A pattern that is not a RegExp is read as the source of one; like Flash Player, undefined
+// and null become their text.
 RegExpObject* patternArg(Vm& vm, const Value& v) {
     if (RegExpObject* re = asRegExp(v)) return re;
-    return newRegExp(vm, v.isUndefined() ? u"" : vm.toU16(v), u"");
+    return newRegExp(vm, vm.toU16(v), u"");
 }
 
 Value search(Vm& vm, Value self, std::span<const Value> a) {
