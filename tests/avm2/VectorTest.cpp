@@ -220,6 +220,51 @@ TEST(VectorMethod, LengthGrowsWithDefaultsAndIsLockedWhenFixed) {
     EXPECT_EQ(m.text(m.get(n, "length")), "2");
 }
 
+// ---- script that changes the vector while an argument is converted --------------------------
+
+Value gShrinkTarget;
+
+// An object whose valueOf empties gShrinkTarget and gives 1.
+Value shrinkingNumber(Machine& m) {
+    Value o = Value::object(m.vm.newObject());
+    MethodRef ref;
+    ref.native = [](Vm& vm, Value, std::span<const Value>) {
+        vm.set(gShrinkTarget, "length", Value::integer(0));
+        return Value::integer(1);
+    };
+    m.set(o, "valueOf", Value::object(m.vm.newFunction(ref, 0)));
+    return o;
+}
+
+struct ShrinkCase {
+    const char* label;
+    std::function<Value(Machine&, const Value& vec, const Value& shrinking)> run;
+    const char* expected; // result text, or the error
+};
+
+class VectorShrinking : public ::testing::TestWithParam<ShrinkCase> {};
+
+TEST_P(VectorShrinking, ReadsTheLengthAfterConvertingArguments) {
+    Machine m;
+    Value v = makeVector(m, Elem::Int, {Value::integer(1), Value::integer(2), Value::integer(3)});
+    gShrinkTarget = v;
+    Value shrinking = shrinkingNumber(m);
+    Value r;
+    std::string err = m.error([&] { r = GetParam().run(m, v, shrinking); });
+    gShrinkTarget = Value();
+    EXPECT_EQ(err.empty() ? m.text(r) : err, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VectorShrinking,
+    ::testing::Values(
+        ShrinkCase{"store_at_index", [](Machine& m, const Value& v, const Value& x) { m.put(v, Value::integer(2), x); return v; }, "RangeError #1125"},
+        ShrinkCase{"slice", [](Machine& m, const Value& v, const Value& x) { return m.call(v, "slice", {Value::integer(0), x}); }, ""},
+        ShrinkCase{"splice", [](Machine& m, const Value& v, const Value& x) { return m.call(v, "splice", {Value::integer(1), Value::integer(2), x}); }, ""},
+        ShrinkCase{"insertAt", [](Machine& m, const Value& v, const Value& x) { m.call(v, "insertAt", {Value::integer(3), x}); return v; }, "1"},
+        ShrinkCase{"lastIndexOf", [](Machine& m, const Value& v, const Value& x) { return m.call(v, "lastIndexOf", {Value::integer(3), x}); }, "-1"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // ---- the types ---------------------------------------------------------------------------------
 
 TEST(VectorType, SpecialisationsAreNamedAndSharedAsFlashPlayerNamesThem) {

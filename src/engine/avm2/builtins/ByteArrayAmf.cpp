@@ -123,8 +123,11 @@ private:
         objects_.emplace(o, uint32_t(objects_.size()));
         return false;
     }
+    // Copies of the entries and items are walked: writing a value may run script (a getter)
+    // that changes the object being written.
     void dynamicMembers(Object* o) {
-        for (auto& e : o->dyn.entries()) {
+        std::vector<DynMap::Entry> entries = o->dyn.entries();
+        for (auto& e : entries) {
             if (e.deleted || e.dontEnum || !e.key.isString() || e.key.asString()->text.empty()) continue;
             string(e.key.asString()->text);
             value(e.value);
@@ -152,7 +155,7 @@ private:
         if (ArrayObject* a = asArray(v)) {
             byte(0x09);
             if (reference(o)) return;
-            auto& items = arrayItems(a);
+            std::vector<Value> items = arrayItems(a);
             u29(uint32_t(items.size()) << 1 | 1);
             dynamicMembers(o);
             for (const Value& item : items) value(item);
@@ -181,10 +184,11 @@ private:
                        : v->elem == vm.classes.number   ? 0x0F : 0x10;
         byte(marker);
         if (reference(v)) return;
-        u29(uint32_t(v->items.size()) << 1 | 1);
+        std::vector<Value> items = v->items;
+        u29(uint32_t(items.size()) << 1 | 1);
         byte(v->fixed ? 1 : 0);
         if (marker == 0x10) string(v->elem && v->elem != vm.classes.object ? v->elem->qualifiedName() : u"");
-        for (const Value& item : v->items) {
+        for (const Value& item : items) {
             if (marker == 0x0D) bigEndian(uint32_t(vm.toInt32(item)), 4);
             else if (marker == 0x0E) bigEndian(vm.toUint32(item), 4);
             else if (marker == 0x0F) {
@@ -428,7 +432,7 @@ public:
         }
         objects_.emplace(o, uint32_t(objects_.size()));
         if (ArrayObject* a = asArray(v)) {
-            auto& items = arrayItems(a);
+            std::vector<Value> items = arrayItems(a);
             byte(0x08);
             bigEndian(items.size(), 4);
             for (size_t i = 0; i < items.size(); ++i) {
@@ -478,8 +482,9 @@ private:
         ba->put(u.data(), u.size());
     }
     void members(Object* o) {
+        std::vector<DynMap::Entry> entries = o->dyn.entries();
         if (!o->sealed)
-            for (auto& e : o->dyn.entries()) {
+            for (auto& e : entries) {
                 if (e.deleted || e.dontEnum || !e.key.isString()) continue;
                 key(e.key.asString()->text);
                 value(e.value);

@@ -85,8 +85,9 @@ bool ByteArrayObject::setSpecial(Vm& vm, const Value& key, const Value& v) {
     size_t i;
     if (!byteIndex(key, i)) return false;
     if (i >= kMaxLength) vm.throwError(vm.classes.error, 1000);
+    uint8_t b = uint8_t(vm.toInt32(v)); // may run script that resizes the array
     if (i >= bytes.size()) bytes.resize(i + 1);
-    bytes[i] = uint8_t(vm.toInt32(v));
+    bytes[i] = b;
     return true;
 }
 

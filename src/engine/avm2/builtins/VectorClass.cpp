@@ -93,10 +93,11 @@ bool VectorObject::setSpecial(Vm& vm, const Value& key, const Value& v) {
     KeyKind k = classifyKey(key, d);
     if (nonIntegerIsRangeError(vm, k)) vm.throwRangeError(1125, {numberText(d), std::to_string(items.size())});
     if (k != KeyKind::Index) return false;
+    // The conversion may run script that resizes this vector: check the range after it.
+    Value stored = store(vm, v);
     size_t n = items.size();
     if (d < 0 || d > double(n) || (d == double(n) && fixed))
         vm.throwRangeError(1125, {numberText(d), std::to_string(n)});
-    Value stored = store(vm, v);
     if (d == double(n)) items.push_back(stored);
     else items[size_t(d)] = stored;
     return true;
@@ -232,11 +233,15 @@ Value unshift(Vm& vm, Value s, std::span<const Value> args) {
     return lengthValue(v->items.size());
 }
 
-// A relative position: negative counts from the end; the result lies in [0, len].
-size_t relIndex(Vm& vm, const Value& v, size_t len, double def) {
+// A position argument as an integer (NaN: 0), `def` when absent. Arguments are converted
+// before any length is read: a conversion may run script that resizes the vector.
+double posArg(Vm& vm, const Value& v, double def) {
     double d = v.isUndefined() ? def : vm.toNumber(v);
-    if (std::isnan(d)) d = 0;
-    d = std::trunc(d);
+    return std::isnan(d) ? 0 : std::trunc(d);
+}
+
+// A relative position: negative counts from the end; the result lies in [0, len].
+size_t clampRel(double d, size_t len) {
     if (d < 0) d = std::max(0.0, d + double(len));
     return size_t(std::min(d, double(len)));
 }
@@ -244,9 +249,9 @@ size_t relIndex(Vm& vm, const Value& v, size_t len, double def) {
 Value insertAt(Vm& vm, Value s, std::span<const Value> args) {
     VectorObject* v = self(vm, s);
     v->checkNotFixed(vm);
-    size_t at = relIndex(vm, Value::integer(vm.toInt32(arg(args, 0))), v->items.size(), 0);
+    double pos = vm.toInt32(arg(args, 0));
     Value item = v->store(vm, arg(args, 1));
-    v->items.insert(v->items.begin() + long(at), item);
+    v->items.insert(v->items.begin() + long(clampRel(pos, v->items.size())), item);
     return Value();
 }
 
@@ -265,8 +270,9 @@ VectorObject* sameType(Vm& vm, VectorObject* v) { return newVectorOf(vm, v->cls)
 
 Value slice(Vm& vm, Value s, std::span<const Value> args) {
     VectorObject* v = self(vm, s);
+    double from = posArg(vm, arg(args, 0), 0), to = posArg(vm, arg(args, 1), 16777215);
     size_t len = v->items.size();
-    size_t b = relIndex(vm, arg(args, 0), len, 0), e = relIndex(vm, arg(args, 1), len, 16777215);
+    size_t b = clampRel(from, len), e = clampRel(to, len);
     VectorObject* out = sameType(vm, v);
     if (b < e) out->items.assign(v->items.begin() + long(b), v->items.begin() + long(e));
     return Value::object(out);
@@ -274,18 +280,15 @@ Value slice(Vm& vm, Value s, std::span<const Value> args) {
 
 Value splice(Vm& vm, Value s, std::span<const Value> args) {
     VectorObject* v = self(vm, s);
-    size_t len = v->items.size();
-    size_t start = relIndex(vm, arg(args, 0), len, 0);
-    size_t count = len - start;
-    if (args.size() > 1) {
-        // A negative count reads as an end position counted from the back.
-        double d = vm.toNumber(args[1]);
-        d = std::isnan(d) ? 0 : std::trunc(d);
-        if (d < 0) d = d + double(len) - double(start);
-        count = size_t(std::clamp(d, 0.0, double(len - start)));
-    }
+    double first = posArg(vm, arg(args, 0), 0);
+    double d = args.size() > 1 ? posArg(vm, args[1], 0) : INFINITY;
     std::vector<Value> added;
     for (size_t i = 2; i < args.size(); ++i) added.push_back(v->store(vm, args[i]));
+    size_t len = v->items.size();
+    size_t start = clampRel(first, len);
+    // A negative count reads as an end position counted from the back.
+    if (d < 0) d = d + double(len) - double(start);
+    size_t count = size_t(std::clamp(d, 0.0, double(len - start)));
     if (added.size() != count) v->checkNotFixed(vm);
     VectorObject* removed = sameType(vm, v);
     removed->items.assign(v->items.begin() + long(start), v->items.begin() + long(start + count));
@@ -343,7 +346,7 @@ Value reverse(Vm& vm, Value s, std::span<const Value>) {
 Value indexOfM(Vm& vm, Value s, std::span<const Value> args) {
     VectorObject* v = self(vm, s);
     Value needle = arg(args, 0);
-    size_t from = relIndex(vm, arg(args, 1), v->items.size(), 0);
+    size_t from = clampRel(posArg(vm, arg(args, 1), 0), v->items.size());
     for (size_t i = from; i < v->items.size(); ++i)
         if (vm.strictEquals(v->items[i], needle)) return Value::integer(int32_t(i));
     return Value::integer(-1);
@@ -352,11 +355,9 @@ Value indexOfM(Vm& vm, Value s, std::span<const Value> args) {
 Value lastIndexOfM(Vm& vm, Value s, std::span<const Value> args) {
     VectorObject* v = self(vm, s);
     Value needle = arg(args, 0);
+    double d = args.size() > 1 ? posArg(vm, args[1], 0) : 2147483647.0;
     size_t len = v->items.size();
     if (len == 0) return Value::integer(-1);
-    double d = args.size() > 1 ? vm.toNumber(args[1]) : 2147483647.0;
-    if (std::isnan(d)) d = 0;
-    d = std::trunc(d);
     if (d < 0) d += double(len);
     if (d < 0) return Value::integer(-1);
     size_t from = size_t(std::min(d, double(len - 1)));
