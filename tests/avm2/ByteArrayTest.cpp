@@ -244,6 +244,20 @@ TEST(ByteArrayAmf, ObjectsKeepTheirPropertiesAndSharedReferences) {
     }
 }
 
+TEST(ByteArrayAmf, EachMachineKeepsItsOwnDefaultEncodingAndAliases) {
+    ByteArrays first;
+    ClassObject* ba = first.cls("flash.utils.ByteArray");
+    first.set(Value::object(ba), "defaultObjectEncoding", Value::integer(0));
+    Value fn = first.vm.getProperty(Value::object(first.vm.builtinGlobal()),
+                                    Name::qname(first.vm.ns(NsKind::Public, u"flash.net"), first.vm.str("registerClassAlias")));
+    first.vm.call(fn, Value::null(), std::vector<Value>{first.str("re"), Value::object(first.vm.classes.regexp)});
+    EXPECT_EQ(first.text(first.get(first.make(), "objectEncoding")), "0");
+    ByteArrays second; // a movie started later starts from Flash Player's defaults
+    EXPECT_EQ(second.text(second.get(second.make(), "objectEncoding")), "3");
+    EXPECT_EQ(aliasOfClass(second.vm, second.vm.classes.regexp), u"");
+    EXPECT_EQ(aliasOfClass(first.vm, first.vm.classes.regexp), u"re");
+}
+
 TEST(ByteArrayAmf, TruncatedDataThrowsWithoutReadingPastTheEnd) {
     ByteArrays m;
     // An array claiming a million elements in six bytes, and a string longer than the data.

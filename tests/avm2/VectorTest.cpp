@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"boolean_from_string", Elem::Boolean, [](Machine& m) { return m.str("false"); }, "true"},
         StoreCase{"string_from_number", Elem::String, [](Machine&) { return Value::number(NAN); }, "NaN"},
         StoreCase{"string_keeps_null", Elem::String, [](Machine&) { return Value::null(); }, "null"},
-        StoreCase{"any_keeps_undefined", Elem::Any, [](Machine&) { return Value(); }, "undefined"}),
+        StoreCase{"any_stores_undefined_as_null", Elem::Any, [](Machine&) { return Value(); }, "null"},
+        StoreCase{"any_keeps_type", Elem::Any, [](Machine&) { return Value::boolean(true); }, "true"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(VectorStore, AnObjectOfAnotherClassIsRefused) {

@@ -174,7 +174,7 @@ private:
         std::vector<std::u16string> sealed = sealedNames(vm, o);
         bool dynamic = !o->sealed;
         u29(uint32_t(sealed.size()) << 4 | (dynamic ? 0x08 : 0) | 0x03);
-        string(u""); // no alias registered: an anonymous class
+        string(o->cls && o->cls != vm.classes.object ? aliasOfClass(vm, o->cls) : u""); // "": an anonymous class
         for (auto& n : sealed) string(n);
         for (auto& n : sealed) value(vm.getProperty(v, publicName(vm, n)));
         if (dynamic) dynamicMembers(o);
@@ -187,7 +187,7 @@ private:
         std::vector<Value> items = v->items;
         u29(uint32_t(items.size()) << 1 | 1);
         byte(v->fixed ? 1 : 0);
-        if (marker == 0x10) string(v->elem && v->elem != vm.classes.object ? v->elem->qualifiedName() : u"");
+        if (marker == 0x10) string(aliasOfClass(vm, v->elem)); // only an alias names the type
         for (const Value& item : items) {
             if (marker == 0x0D) bigEndian(uint32_t(vm.toInt32(item)), 4);
             else if (marker == 0x0E) bigEndian(vm.toUint32(item), 4);
@@ -348,7 +348,8 @@ private:
             traits_.push_back(t);
         }
         if (t.externalizable) vm.throwTypeError(2173, {toUtf8(t.className)});
-        Value o = Value::object(vm.newObject());
+        ClassObject* aliased = t.className.empty() ? nullptr : classOfAlias(vm, t.className);
+        Value o = aliased ? vm.construct(Value::object(aliased), {}) : Value::object(vm.newObject());
         objects_.push_back(o);
         for (auto& n : t.sealed) vm.setProperty(o, publicName(vm, n), value());
         if (t.dynamic)
@@ -364,8 +365,8 @@ private:
                          : marker == 0x0F ? vm.classes.vectorNumber : nullptr;
         if (!cls) {
             std::u16string type = string();
-            ClassObject* elem = type.empty() ? nullptr : vm.findClass(type);
-            cls = elem ? vm.vectorOf(elem) : vm.classes.vectorObject;
+            ClassObject* elem = type.empty() ? nullptr : classOfAlias(vm, type);
+            cls = vm.vectorOf(elem ? elem : vm.classes.object);
         }
         if (n > ba->bytes.size()) vm.throwRangeError(2006);
         VectorObject* v = newVectorOf(vm, cls);

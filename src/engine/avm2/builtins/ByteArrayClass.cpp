@@ -109,14 +109,38 @@ ByteArrayObject* asByteArray(const Value& v) {
 
 namespace {
 
-ClassObject* byteArrayClass = nullptr; // set once by installByteArrayClass; the class is a GC root
+// Each machine keeps its own ByteArray state (the alias registry, the default encoding) in
+// slots of its ByteArray class, under a namespace no movie can name.
+const Ns* registryNs(Vm& vm) { return vm.ns(NsKind::PackageInternal, u"yx.amf.registry"); }
 
-uint32_t defaultEncoding = 3;
+ClassObject* byteArrayClass(Vm& vm) { return vm.findClass(u"flash.utils.ByteArray"); }
+
+Value* hiddenSlot(Vm& vm, std::u16string_view name) {
+    ClassObject* c = byteArrayClass(vm);
+    const Binding* b = c ? c->traits->find(std::u16string(name), registryNs(vm)) : nullptr;
+    return b ? &c->slots[b->slot] : nullptr;
+}
+
+void addHiddenSlot(Vm& vm, ClassObject* c, std::u16string_view name, Value v) {
+    Traits* t = c->traits;
+    SlotInfo si;
+    si.initial = v;
+    si.typeResolved = true;
+    t->slots.push_back(si);
+    c->slots.resize(t->slots.size());
+    c->slots.back() = v;
+    t->add(std::u16string(name), Binding{registryNs(vm), BindingKind::Slot, uint32_t(t->slots.size() - 1)});
+}
+
+uint32_t defaultEncoding(Vm& vm) {
+    Value* v = hiddenSlot(vm, u"defaultEncoding");
+    return v ? vm.toUint32(*v) : 3;
+}
 
 Object* allocByteArray(Vm& vm, ClassObject* cls) {
     auto* b = vm.heap.make<ByteArrayObject>(cls->instanceTraits, cls->prototype);
     b->cls = cls;
-    b->objectEncoding = defaultEncoding;
+    b->objectEncoding = defaultEncoding(vm);
     return b;
 }
 
@@ -253,11 +277,11 @@ Value setEncoding(Vm& vm, Value s, std::span<const Value> a) {
     self(vm, s)->objectEncoding = e;
     return Value();
 }
-Value getDefaultEncoding(Vm&, Value, std::span<const Value>) { return uintValue(defaultEncoding); }
+Value getDefaultEncoding(Vm& vm, Value, std::span<const Value>) { return uintValue(defaultEncoding(vm)); }
 Value setDefaultEncoding(Vm& vm, Value, std::span<const Value> a) {
     uint32_t e = vm.toUint32(arg(a, 0));
     if (e != 0 && e != 3) vm.throwArgumentError(2008, {"objectEncoding"});
-    defaultEncoding = e;
+    if (Value* slot = hiddenSlot(vm, u"defaultEncoding")) *slot = Value::integer(int32_t(e));
     return Value();
 }
 
@@ -485,13 +509,50 @@ Value inflateM(Vm& vm, Value s, std::span<const Value>) {
     return Value();
 }
 
+// The alias registry: a plain object, alias -> class.
+Object* aliasRegistry(Vm& vm) {
+    Value* v = hiddenSlot(vm, u"aliases");
+    return v && v->isObject() ? v->asObject() : nullptr;
+}
+
+Value registerClassAlias(Vm& vm, Value, std::span<const Value> a) {
+    if (arg(a, 0).isNullish()) vm.throwTypeError(2007, {"aliasName"});
+    auto* cls = arg(a, 1).isObject() ? dynamic_cast<ClassObject*>(arg(a, 1).asObject()) : nullptr;
+    if (!cls) vm.throwTypeError(2007, {"classObject"});
+    if (Object* r = aliasRegistry(vm)) r->dyn.set(vm.toString(arg(a, 0)), arg(a, 1));
+    return Value();
+}
+
+Value getClassByAlias(Vm& vm, Value, std::span<const Value> a) {
+    if (arg(a, 0).isNullish()) vm.throwTypeError(2007, {"aliasName"});
+    std::u16string alias = vm.toU16(arg(a, 0));
+    ClassObject* c = classOfAlias(vm, alias);
+    if (!c) vm.throwReferenceError(1014, {toUtf8(alias)});
+    return Value::object(c);
+}
+
 } // namespace
 
-ByteArrayObject* newByteArray(Vm& vm) { return static_cast<ByteArrayObject*>(vm.allocInstance(byteArrayClass)); }
+ClassObject* classOfAlias(Vm& vm, const std::u16string& alias) {
+    Object* r = aliasRegistry(vm);
+    Value* v = r ? r->dyn.find(alias) : nullptr;
+    return v && v->isObject() ? dynamic_cast<ClassObject*>(v->asObject()) : nullptr;
+}
+
+std::u16string aliasOfClass(Vm& vm, ClassObject* cls) {
+    Object* r = aliasRegistry(vm);
+    if (!r || !cls) return {};
+    // The latest registration of the class wins.
+    std::u16string found;
+    for (auto& e : r->dyn.entries())
+        if (!e.deleted && e.value.isObject() && e.value.asObject() == cls && e.key.isString()) found = e.key.asString()->text;
+    return found;
+}
+
+ByteArrayObject* newByteArray(Vm& vm) { return static_cast<ByteArrayObject*>(vm.allocInstance(byteArrayClass(vm))); }
 
 void installByteArrayClass(Vm& vm) {
     ClassObject* c = vm.defineClass("flash.utils", "ByteArray", nullptr, nullptr, &allocByteArray);
-    byteArrayClass = c;
     c->isSealed = true;
     vm.instanceAccessor(c, "length", &getLength, &setLength);
     vm.instanceAccessor(c, "position", &getPosition, &setPosition);
@@ -531,6 +592,17 @@ void installByteArrayClass(Vm& vm) {
     vm.instanceMethod(c, "deflate", &deflateM, 0);
     vm.instanceMethod(c, "inflate", &inflateM, 0);
     vm.prototypeMethod(c, "toString", &toStringM, 0);
+
+    addHiddenSlot(vm, c, u"aliases", Value::object(vm.newObject()));
+    addHiddenSlot(vm, c, u"defaultEncoding", Value::integer(3));
+
+    ClassObject* enc = vm.defineClass("flash.net", "ObjectEncoding", nullptr, nullptr);
+    enc->isFinal = enc->isSealed = true;
+    vm.staticConst(enc, "AMF0", Value::integer(0));
+    vm.staticConst(enc, "AMF3", Value::integer(3));
+    vm.staticConst(enc, "DEFAULT", Value::integer(3));
+    vm.defineGlobalFunction("flash.net", "registerClassAlias", &registerClassAlias, 2);
+    vm.defineGlobalFunction("flash.net", "getClassByAlias", &getClassByAlias, 1);
 }
 
 } // namespace yx::avm2

@@ -36,6 +36,11 @@ public:
 ByteArrayObject* asByteArray(const Value& v);
 ByteArrayObject* newByteArray(Vm& vm);
 
+// Class aliases (flash.net.registerClassAlias): the class of an alias, the alias of a class;
+// null / empty when none.
+ClassObject* classOfAlias(Vm& vm, const std::u16string& alias);
+std::u16string aliasOfClass(Vm& vm, ClassObject* cls);
+
 // AMF serialisation of a value at the array's position (ByteArrayAmf.cpp).
 void writeAmf(Vm& vm, ByteArrayObject* ba, const Value& v);
 Value readAmf(Vm& vm, ByteArrayObject* ba);

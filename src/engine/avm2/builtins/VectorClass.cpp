@@ -60,7 +60,7 @@ Value VectorObject::defaultValue(Vm& vm) const {
 }
 
 Value VectorObject::store(Vm& vm, const Value& v) const {
-    if (!elem) return v;
+    if (!elem) return v.isUndefined() ? Value::null() : v; // Vector.<*> holds no undefined
     return vm.coerce(v, elem);
 }
 
