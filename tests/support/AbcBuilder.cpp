@@ -93,6 +93,11 @@ uint32_t AbcBuilder::nsSet(std::initializer_list<uint32_t> nss) {
     return uint32_t(nsSets_.size());
 }
 
+uint32_t AbcBuilder::typeName(uint32_t base, uint32_t param) {
+    multinames_.push_back({0x1D, base, param});
+    return uint32_t(multinames_.size());
+}
+
 uint32_t AbcBuilder::multinameL(uint32_t set) {
     multinames_.push_back({0x1B, set, 0});
     return uint32_t(multinames_.size());
@@ -157,6 +162,10 @@ std::vector<uint8_t> AbcBuilder::bytes() const {
         out.push_back(m.kind);
         if (m.kind == 0x07 || m.kind == 0x0D || m.kind == 0x09) {
             u30(out, m.a);
+            u30(out, m.b);
+        } else if (m.kind == 0x1D) {
+            u30(out, m.a);
+            u30(out, 1);
             u30(out, m.b);
         } else {
             u30(out, m.a);

@@ -53,6 +53,8 @@ public:
     // an empty local name stands for "*").
     uint32_t attrName(uint32_t ns, const std::string& local);
     uint32_t multiname(const std::string& local, uint32_t set);
+    // A parameterised type name with one parameter (Vector.<T>): both are multiname indices.
+    uint32_t typeName(uint32_t base, uint32_t param);
     // A method signature: `params` untyped parameters; returns its index.
     uint32_t method(uint32_t params = 0, uint8_t flags = 0, uint32_t name = 0);
     void body(uint32_t method, uint32_t maxStack, uint32_t locals, uint32_t initScope, uint32_t maxScope,

@@ -304,18 +304,3 @@ Value Vm::coerce(const Value& v, ClassObject* cls) {
 }
 
 } // namespace yx::avm2
-
-namespace yx::avm2 {
-
-// Vector.<T> is the only parameterised type. Until typed vectors exist every
-// specialisation stands for its base class.
-ClassObject* Vm::applyType(const Value& base, std::span<const Value> params) {
-    auto* c = base.isObject() ? dynamic_cast<ClassObject*>(base.asObject()) : nullptr;
-    if (!c) throwTypeError(1127);
-    if (params.size() != 1) throwTypeError(1128, {toUtf8(c->qualifiedName()), std::to_string(params.size())});
-    return c;
-}
-
-ClassObject* Vm::vectorOf(ClassObject*) { return nullptr; }
-
-} // namespace yx::avm2

@@ -12,6 +12,8 @@ void Vm::installBuiltins() {
     installPrimitiveClasses(*this);
     installStringClass(*this);
     installArrayClass(*this);
+    installVectorClass(*this);
+    installRegExpClass(*this);
     installErrorClasses(*this);
     installMathClass(*this);
     installDateClass(*this);
@@ -20,6 +22,8 @@ void Vm::installBuiltins() {
     installJsonClass(*this);
     installDictionaryClass(*this);
     installXmlClasses(*this);
+    installByteArrayClass(*this);
+    installProxyClass(*this);
     installGlobalFunctions(*this);
     installFlashStandIns(*this);
 }

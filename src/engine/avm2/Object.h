@@ -120,6 +120,16 @@ public:
     virtual Value specialKey(Vm& vm, uint32_t i) { return Value(); }
     virtual Value specialValue(Vm& vm, uint32_t i) { return Value(); }
 
+    // Objects whose properties the program computes (flash.utils.Proxy): an access that no
+    // fixed property answers is handed here; false when the object is not such an object.
+    enum class ProxyOp : uint8_t { Get, Set, Has, Delete, Call };
+    virtual bool proxy(Vm& vm, ProxyOp op, const Name& name, std::span<const Value> args, Value& out) {
+        return false;
+    }
+    // Enumeration the program computes: the 1-based index after `index` (0: no more), or -1
+    // when the object enumerates the ordinary way.
+    virtual int64_t proxyNextIndex(Vm& vm, uint32_t index) { return -1; }
+
     virtual const char* nativeKind() const { return "Object"; }
     void trace(Heap& heap) override;
 };

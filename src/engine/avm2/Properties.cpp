@@ -93,6 +93,7 @@ Value Vm::getProperty(const Value& v, const Name& name) {
                 return callRef(traits->methods[b->method], v, {});
             }
         }
+    if (Value out; o && o->proxy(*this, Object::ProxyOp::Get, name, {}, out)) return out;
     if (name.local && name.hasPublic()) {
         for (Object* p = o ? o : prototypeOf(v); p; p = p->proto)
             if (Value* dv = p->dyn.find(name.local->text)) return *dv;
@@ -138,6 +139,7 @@ void Vm::setProperty(const Value& v, const Name& name, const Value& val, bool in
             }
             }
         }
+    if (Value out; o && o->proxy(*this, Object::ProxyOp::Set, name, std::span<const Value>(&val, 1), out)) return;
     if (!o || o->sealed || !name.hasPublic() || !name.local)
         throwReferenceError(1056, {nameForError(name), dottedClassName(*this, v)});
     o->dyn.set(name.local, val);
@@ -157,6 +159,7 @@ bool Vm::hasProperty(const Value& v, const Name& name) {
     if (!name.local) return false;
     Traits* traits = o ? o->traits : classOf(v)->instanceTraits;
     if (traits && traits->find(name)) return true;
+    if (Value out; o && o->proxy(*this, Object::ProxyOp::Has, name, {}, out)) return toBoolean(out);
     if (!name.hasPublic()) return false;
     for (Object* p = o ? o : prototypeOf(v); p; p = p->proto)
         if (p->dyn.find(name.local->text)) return true;
@@ -175,6 +178,7 @@ bool Vm::deleteProperty(const Value& v, const Name& name) {
     }
     if (!name.local) return true;
     if (o->traits && o->traits->find(name)) return false;
+    if (Value out; o->proxy(*this, Object::ProxyOp::Delete, name, {}, out)) return toBoolean(out);
     if (!name.hasPublic()) return true;
     o->dyn.remove(name.local->text);
     return true;
@@ -189,6 +193,7 @@ Value Vm::callProperty(const Value& v, const Name& name, std::span<const Value> 
     if (traits && name.local)
         if (const Binding* b = traits->find(name); b && b->kind == BindingKind::Method)
             return callRef(traits->methods[b->method], v, args);
+    if (Value out; o && o->proxy(*this, Object::ProxyOp::Call, name, args, out)) return out;
     Value fn = getProperty(v, name);
     if (!fn.isObject()) throwTypeError(1006, {nameForError(name)});
     return call(fn, lex ? Value::null() : v, args);

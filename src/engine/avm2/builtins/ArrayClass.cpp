@@ -285,7 +285,9 @@ int compareValues(Vm& vm, const Value& a, const Value& b, int flags, const Value
         return r < 0 ? -1 : r > 0 ? 1 : 0;
     }
     if (flags & Numeric) {
+        // NaN sorts after every number, so the order stays a strict weak ordering.
         double x = vm.toNumber(a), y = vm.toNumber(b);
+        if (std::isnan(x) || std::isnan(y)) return std::isnan(x) == std::isnan(y) ? 0 : std::isnan(x) ? 1 : -1;
         return x < y ? -1 : x > y ? 1 : 0;
     }
     std::u16string x = vm.toU16(a), y = vm.toU16(b);
@@ -324,6 +326,10 @@ Value sort(Vm& vm, Value s, std::span<const Value> args) {
 }
 
 } // namespace
+
+int compareForSort(Vm& vm, const Value& a, const Value& b, int flags, const Value& fn) {
+    return compareValues(vm, a, b, flags, fn);
+}
 
 void installArrayClass(Vm& vm) {
     ClassObject* c = vm.defineClass("", "Array", nullptr, &arrayCtor, &allocArray);

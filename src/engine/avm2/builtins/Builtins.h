@@ -21,6 +21,10 @@ void installFlashStandIns(Vm& vm);    // minimal flash.display / flash.events cl
 void installDateClass(Vm& vm);
 void installJsonClass(Vm& vm);
 void installDictionaryClass(Vm& vm);
+void installVectorClass(Vm& vm);
+void installRegExpClass(Vm& vm);
+void installByteArrayClass(Vm& vm);
+void installProxyClass(Vm& vm);
 
 // The frame script a movie clip registered for 0-based `frame` (undefined when none).
 Value frameScript(const Value& clip, int frame);
@@ -32,5 +36,7 @@ inline Value arg(std::span<const Value> args, size_t i) { return i < args.size()
 class ArrayObject;
 ArrayObject* asArray(const Value& v);
 std::vector<Value>& arrayItems(ArrayObject* a);
+// Array.sort's order of two values under `flags` (Array.NUMERIC ...) or a compare function.
+int compareForSort(Vm& vm, const Value& a, const Value& b, int flags, const Value& fn);
 
 } // namespace yx::avm2

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/avm2/builtins/Builtins.h"
+#include "engine/avm2/builtins/RegExpObject.h"
 
 namespace yx::avm2 {
 
@@ -131,12 +132,16 @@ Value toUpper(Vm& vm, Value self, std::span<const Value>) {
 Value split(Vm& vm, Value self, std::span<const Value> a) {
     std::u16string s = thisText(vm, self);
     uint32_t limit = a.size() > 1 && !a[1].isUndefined() ? vm.toUint32(a[1]) : 0xFFFFFFFFu;
+    if (RegExpObject* re = asRegExp(arg(a, 0))) return stringSplit(vm, vm.str(s), re, limit);
     std::vector<Value> parts;
-    if (a.empty() || a[0].isUndefined()) {
+    if (a.empty()) {
         parts.push_back(strV(vm, s));
     } else {
+        // Flash Player splits by the text of any value, undefined included.
         std::u16string sep = vm.toU16(a[0]);
-        if (sep.empty()) {
+        if (sep.empty() && s.empty()) {
+            parts.push_back(strV(vm, s)); // "".split("") is [""] in Flash Player
+        } else if (sep.empty()) {
             for (size_t i = 0; i < s.size() && parts.size() < limit; ++i) parts.push_back(strV(vm, s.substr(i, 1)));
         } else {
             size_t pos = 0;
@@ -156,6 +161,7 @@ Value split(Vm& vm, Value self, std::span<const Value> a) {
 
 Value replace(Vm& vm, Value self, std::span<const Value> a) {
     std::u16string s = thisText(vm, self);
+    if (RegExpObject* re = asRegExp(arg(a, 0))) return stringReplace(vm, vm.str(s), re, arg(a, 1));
     std::u16string pat = vm.toU16(arg(a, 0));
     size_t f = s.find(pat);
     if (f == std::u16string::npos) return strV(vm, s);
@@ -180,11 +186,19 @@ Value replace(Vm& vm, Value self, std::span<const Value> a) {
     return strV(vm, s.substr(0, f) + with + s.substr(f + pat.size()));
 }
 
-// Without regular expressions yet, a text pattern is searched for literally.
+// A pattern that is not a RegExp is read as the source of one; like Flash Player, undefined
+// and null become their text.
+RegExpObject* patternArg(Vm& vm, const Value& v) {
+    if (RegExpObject* re = asRegExp(v)) return re;
+    return newRegExp(vm, vm.toU16(v), u"");
+}
+
 Value search(Vm& vm, Value self, std::span<const Value> a) {
-    std::u16string s = thisText(vm, self);
-    size_t r = s.find(vm.toU16(arg(a, 0)));
-    return Value::integer(r == std::u16string::npos ? -1 : int32_t(r));
+    return Value::integer(stringSearch(vm, vm.str(thisText(vm, self)), patternArg(vm, arg(a, 0))));
+}
+
+Value match(Vm& vm, Value self, std::span<const Value> a) {
+    return stringMatch(vm, vm.str(thisText(vm, self)), patternArg(vm, arg(a, 0)));
 }
 
 Value localeCompare(Vm& vm, Value self, std::span<const Value> a) {
@@ -224,6 +238,7 @@ void installStringClass(Vm& vm) {
     vm.prototypeMethod(c, "replace", &replace, 2);
     vm.prototypeMethod(c, "localeCompare", &localeCompare, 1);
     vm.prototypeMethod(c, "search", &search, 1);
+    vm.prototypeMethod(c, "match", &match, 1);
     vm.prototypeMethod(c, "toString", &stringToString, 0);
     vm.prototypeMethod(c, "valueOf", &stringToString, 0);
 }

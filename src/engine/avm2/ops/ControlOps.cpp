@@ -62,7 +62,8 @@ void throw_(Frame& f, const Instr&) { throw AsThrow{f.pop()}; }
 
 // Enumeration indices are 1-based: an object's special keys first, then its dynamic
 // properties in insertion order (holes and hidden entries skipped). 0 means "no more".
-uint32_t nextIndex(Object* o, uint32_t index) {
+uint32_t nextIndex(Vm& vm, Object* o, uint32_t index) {
+    if (int64_t computed = o->proxyNextIndex(vm, index); computed >= 0) return uint32_t(computed);
     uint32_t special = o->specialCount();
     for (uint32_t i = index + 1;; ++i) {
         if (i <= special) return i;
@@ -82,7 +83,7 @@ void hasNext(Frame& f, const Instr&) {
     Value idx = f.pop();
     Value obj = f.pop();
     Object* o = enumerable(f.vm, obj);
-    f.push(Value::integer(o ? int32_t(nextIndex(o, f.vm.toUint32(idx))) : 0));
+    f.push(Value::integer(o ? int32_t(nextIndex(f.vm, o, f.vm.toUint32(idx))) : 0));
 }
 
 void hasNext2(Frame& f, const Instr& in) {
@@ -91,7 +92,7 @@ void hasNext2(Frame& f, const Instr& in) {
     Object* o = enumerable(f.vm, objReg);
     uint32_t index = f.vm.toUint32(idxReg);
     while (o) {
-        uint32_t next = nextIndex(o, index);
+        uint32_t next = nextIndex(f.vm, o, index);
         if (next) {
             objReg = Value::object(o);
             idxReg = Value::integer(int32_t(next));

@@ -7,7 +7,13 @@ namespace yx::avm2 {
 
 namespace {
 
-bool scopeHas(Vm& vm, const Value& scope, bool, bool, const Name& name) { return vm.hasProperty(scope, name); }
+bool scopeHas(Vm& vm, const Value& scope, bool isWith, bool, const Name& name) {
+    // A Proxy on the scope chain (a method's `this`) answers by its own properties; its
+    // handlers only see names looked up through `with`.
+    if (!isWith && scope.isObject() && std::string_view(scope.asObject()->nativeKind()) == "Proxy")
+        return vm.lookup(scope.asObject(), name).where != Lookup::None;
+    return vm.hasProperty(scope, name);
+}
 
 // The innermost scope object that has `name`, or null.
 bool findInScopes(Frame& f, const Name& name, Value& out) {
