@@ -605,5 +605,44 @@ TEST(Clips, TransformShowsAndSetsTheClipsMatrix) {
     EXPECT_EQ(s.traces, (Lines{"(a=1, b=0, c=0, d=1, tx=10, ty=20)", "200", "1", "null"}));
 }
 
+// _focusrect: one setting for the movie, read through the root. SWF 5 shows it as 1/0 on
+// every clip and any clip sets it; later versions show a boolean on the root and let other
+// clips keep their own value (null until set).
+struct FocusRectCase {
+    const char* name;
+    uint8_t version;
+    std::vector<std::pair<const char*, PushItem>> sets; // (clip path, value) in order
+    Lines expected;                                     // _root._focusrect, mc._focusrect
+};
+
+class FocusRect : public ::testing::TestWithParam<FocusRectCase> {};
+
+TEST_P(FocusRect, ReadsBack) {
+    Asm a;
+    for (const auto& [path, value] : GetParam().sets)
+        a.push(path).op(Op::GetVariable).push("_focusrect").push(value).op(Op::SetMember);
+    traceVar(a, "_root._focusrect");
+    traceVar(a, "mc._focusrect");
+    const uint8_t v = GetParam().version;
+    Stage s(movie({sprite(2, {{}}, v)}, {{named(1, 2, "mc", 0, 0), code(a)}}, 24, v));
+    s.frames(1);
+    EXPECT_EQ(s.traces, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, FocusRect,
+    ::testing::Values(
+        FocusRectCase{"Swf5Default", 5, {}, {"1", "1"}},
+        FocusRectCase{"Swf5AnyClipSetsTheMovie", 5, {{"mc", 0}}, {"0", "0"}},
+        FocusRectCase{"Swf5NaNTextCountsAsOn", 5, {{"_root", 0}, {"_root", "test"}}, {"1", "1"}},
+        FocusRectCase{"Swf5FalseTurnsOff", 5, {{"_root", false}}, {"0", "0"}},
+        FocusRectCase{"Swf5NullLeavesIt", 5, {{"_root", 0}, {"mc", Null{}}}, {"0", "0"}},
+        FocusRectCase{"Swf6Default", 6, {}, {"true", "null"}},
+        FocusRectCase{"Swf6RootSetting", 6, {{"_root", 0}}, {"false", "null"}},
+        FocusRectCase{"Swf6ClipKeepsItsOwn", 6, {{"mc", 1}}, {"true", "true"}},
+        FocusRectCase{"Swf6ClipTextIsANumber", 6, {{"mc", "test"}}, {"true", "false"}},
+        FocusRectCase{"Swf7ClipTextIsNonEmpty", 7, {{"mc", "test"}}, {"true", "true"}}),
+    [](const ::testing::TestParamInfo<FocusRectCase>& i) { return std::string(i.param.name); });
+
 } // namespace
 } // namespace yx::avm1::bridge

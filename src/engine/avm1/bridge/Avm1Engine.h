@@ -52,7 +52,7 @@ public:
     int lastKeyAscii() const { return lastAscii_; }
 
     // Player-wide properties with no home in the player.
-    Value focusRect = Value(true);
+    bool focusRect = true; // _focusrect of the whole movie
     double soundBufTime = 5;
 
 private:

@@ -154,10 +154,16 @@ Value DisplayAdapter::property(PropIndex p) const {
     case PropIndex::Url: return url();
     case PropIndex::HighQuality:
         return pl.quality() == player::Quality::Low ? 0.0 : pl.quality() == player::Quality::Best ? 2.0 : 1.0;
-    case PropIndex::FocusRect:
-        // The movie's setting lives on its root; other clips have their own, unset (null).
+    case PropIndex::FocusRect: {
+        // One movie-wide setting, read through the root; SWF 5 movies see it as 1/0 on every
+        // object, later ones as a boolean on the root while other objects keep their own
+        // (null until set).
+        const bool global = engine() ? engine()->focusRect : true;
+        Vm* vm = engine() ? engine()->vm() : nullptr;
+        if (vm && vm->version() <= 5) return global ? 1.0 : 0.0;
         if (obj_.parent()) return focusRect_;
-        return engine() ? engine()->focusRect : Value(true);
+        return global;
+    }
     case PropIndex::SoundBufTime: return engine() ? engine()->soundBufTime : 5.0;
     case PropIndex::Quality: return qualityName(pl.quality());
     case PropIndex::XMouse:
@@ -187,8 +193,13 @@ void DisplayAdapter::setProperty(PropIndex p, const Value& v) {
         return;
     }
     case PropIndex::FocusRect:
-        if (obj_.parent()) focusRect_ = v;
-        else e->focusRect = v;
+        if (obj_.parent() && vm.version() > 5) {
+            focusRect_ = vm.toBool(v);
+        } else if (!v.isNullish()) {
+            // undefined and null leave the movie-wide setting alone and an object turns it
+            // off; otherwise it is on unless the value reads as 0 (NaN counts as on).
+            e->focusRect = !v.isObject() && vm.toNumber(v) != 0;
+        }
         return;
     case PropIndex::Url:
     case PropIndex::XMouse:
