@@ -3,12 +3,13 @@
 // 99th percentile and worst of the following frames (advance one frame and draw the stage,
 // as the window does). The last line sums up the worst movie of each figure.
 //
-//   bench_frames [--frames N] [--size WxH] [--no-stress] [DIR_OR_SWF...]
+//   bench_frames [--frames N] [--size WxH] [--no-stress] [--match TEXT] [--cpu] [DIR_OR_SWF...]
 //
+// --cpu counts the thread's CPU time instead of wall time: steadier figures on a busy
+// machine, but blind to waiting (the targets are wall-clock figures on an idle machine).
 // A folder is searched for .swf files (corpus case folders hold test.swf). Movies made to
 // stress the slow paths run too, unless --no-stress.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,13 +17,14 @@
 #include <string>
 #include <vector>
 
+#include <ctime>
+
 #include <QImage>
 
 #include "StressMovies.h"
 #include "support/Headless.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -30,6 +32,8 @@ struct Options {
     int frames = 60;
     QSize size{1280, 720};
     bool stress = true;
+    std::string match; // only movies whose name contains this
+    bool cpu = false;
     std::vector<std::string> inputs;
 };
 
@@ -39,9 +43,15 @@ struct Result {
     double first = 0, median = 0, p99 = 0, worst = 0;
 };
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+bool useCpuTime = false;
+
+double nowMs() {
+    timespec t{};
+    clock_gettime(useCpuTime ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
+
+double msSince(double start) { return nowMs() - start; }
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -53,7 +63,7 @@ double percentile(std::vector<double> v, double p) {
 bool measure(const std::string& path, const std::string& name, const Options& o, Result& r) {
     r.name = name;
     std::string error;
-    const auto start = Clock::now();
+    const double start = nowMs();
     auto h = yxswf::Headless::open(path, error);
     if (!h) {
         std::fprintf(stderr, "bench_frames: %s\n", error.c_str());
@@ -64,7 +74,7 @@ bool measure(const std::string& path, const std::string& name, const Options& o,
     r.first = msSince(start);
     std::vector<double> times;
     for (int f = 1; f < o.frames; ++f) {
-        const auto t = Clock::now();
+        const double t = nowMs();
         h->step(yxswf::StepMode::Frame);
         image = yxswf::renderImage(h->player, o.size);
         times.push_back(msSince(t));
@@ -97,6 +107,10 @@ bool parse(int argc, char** argv, Options& o) {
             int w = 0, h = 0;
             if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) return false;
             o.size = QSize(w, h);
+        } else if (a == "--match" && i + 1 < argc) {
+            o.match = argv[++i];
+        } else if (a == "--cpu") {
+            o.cpu = true;
         } else if (a == "--no-stress") {
             o.stress = false;
         } else if (a.starts_with("--")) {
@@ -120,9 +134,10 @@ std::string loadAverage() {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fputs("usage: bench_frames [--frames N] [--size WxH] [--no-stress] [DIR_OR_SWF...]\n", stderr);
+        std::fputs("usage: bench_frames [--frames N] [--size WxH] [--no-stress] [--match TEXT] [--cpu] [DIR_OR_SWF...]\n", stderr);
         return 2;
     }
+    useCpuTime = o.cpu;
     yxswf::ensureGuiApplication();
     std::vector<std::pair<fs::path, std::string>> movies;
     std::vector<fs::path> found;
@@ -143,13 +158,14 @@ int main(int argc, char** argv) {
             movies.emplace_back(p, m.name);
         }
     }
-    std::printf("# %zu movies, %d frames each at %dx%d; load average %s at the start\n", movies.size(), o.frames,
-                o.size.width(), o.size.height(), loadAverage().c_str());
+    std::printf("# %zu movies, %d frames each at %dx%d, %s time; load average %s at the start\n", movies.size(),
+                o.frames, o.size.width(), o.size.height(), o.cpu ? "CPU" : "wall", loadAverage().c_str());
     std::printf("%-48s %6s %9s %9s %9s %9s\n", "movie", "frames", "first ms", "median", "p99", "worst");
     Result top;
     std::string worstName, p99Name, firstName;
     int failed = 0;
     for (const auto& [path, name] : movies) {
+        if (!o.match.empty() && name.find(o.match) == std::string::npos) continue;
         Result r;
         if (!measure(path.string(), name, o, r)) {
             ++failed;
