@@ -603,23 +603,61 @@ void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
 
 } // namespace
 
+namespace {
+
+// Where the stage lands in the viewport ("show all": the whole stage, aspect kept, centred),
+// with its scale; nothing when there is no stage to draw.
+struct StagePlacement {
+    QRectF rect;
+    double scale = 1;
+};
+
+std::optional<StagePlacement> placeStage(const player::Player& player, const QRect& viewport) {
+    const player::StageInfo& stage = player.stage();
+    if (!player.root() || stage.widthTwips <= 0 || stage.heightTwips <= 0 || viewport.isEmpty())
+        return std::nullopt;
+    const double sw = stage.widthTwips / 20.0, sh = stage.heightTwips / 20.0;
+    const double scale = std::min(viewport.width() / sw, viewport.height() / sh);
+    return StagePlacement{QRectF(viewport.x() + (viewport.width() - sw * scale) / 2,
+                                 viewport.y() + (viewport.height() - sh * scale) / 2, sw * scale, sh * scale),
+                          scale};
+}
+
+// What the stage image depends on: every level's identity and version (a version changes
+// with anything drawn below it), the placement, background and quality.
+StageCache::Key stageKey(const player::Player& player, const QRectF& stageRect, const QRect& clip) {
+    uint64_t levelSerials = 0, levelVersion = 0;
+    for (const player::MovieClip* level : player.levels()) {
+        levelSerials = levelSerials * 1000003u + level->serial();
+        levelVersion = std::max(levelVersion, level->version());
+    }
+    return StageCache::Key{levelSerials, levelVersion, stageRect, clip, player.stage().background,
+                           player.quality() != player::Quality::Low};
+}
+
+} // namespace
+
+bool stageUpToDate(const player::Player& player, const QRect& viewport) {
+    const auto placed = placeStage(player, viewport);
+    const auto* cache = dynamic_cast<const StageCache*>(player.drawCache());
+    if (!placed || !cache || !cache->valid) return false;
+    const QRect clip = placed->rect.toAlignedRect().intersected(viewport);
+    return cache->key == stageKey(player, placed->rect, clip);
+}
+
 void renderStage(const player::Player& player, QPainter& painter, const QRect& viewport,
                  const QColor& letterbox) {
     painter.save();
     painter.resetTransform();
     painter.fillRect(viewport, letterbox);
-    const player::MovieClip* root = player.root();
-    const player::StageInfo& stage = player.stage();
-    if (!root || stage.widthTwips <= 0 || stage.heightTwips <= 0 || viewport.isEmpty()) {
+    const auto placed = placeStage(player, viewport);
+    if (!placed) {
         painter.restore();
         return;
     }
-    // "Show all": the whole stage, aspect kept, centred in the viewport.
-    const double sw = stage.widthTwips / 20.0, sh = stage.heightTwips / 20.0;
-    const double scale = std::min(viewport.width() / sw, viewport.height() / sh);
-    const QRectF stageRect(viewport.x() + (viewport.width() - sw * scale) / 2,
-                           viewport.y() + (viewport.height() - sh * scale) / 2, sw * scale,
-                           sh * scale);
+    const player::StageInfo& stage = player.stage();
+    const QRectF stageRect = placed->rect;
+    const double scale = placed->scale;
     const uint32_t bg = stage.background;
     painter.fillRect(stageRect, QColor(int(bg >> 16 & 0xFF), int(bg >> 8 & 0xFF), int(bg & 0xFF)));
 
@@ -637,14 +675,7 @@ void renderStage(const player::Player& player, QPainter& painter, const QRect& v
         cache = fresh.get();
         player.setDrawCache(std::move(fresh));
     }
-    // Every level counts: one's serial and version change when it is replaced or redrawn.
-    uint64_t levelSerials = 0, levelVersion = 0;
-    for (const player::MovieClip* level : player.levels()) {
-        levelSerials = levelSerials * 1000003u + level->serial();
-        levelVersion = std::max(levelVersion, level->version());
-    }
-    const StageCache::Key key{levelSerials, levelVersion, stageRect, clip, bg,
-                              player.quality() != player::Quality::Low};
+    const StageCache::Key key = stageKey(player, stageRect, clip);
     if (cache->valid && cache->key == key) {
         painter.drawImage(clip.topLeft(), cache->image);
         painter.restore();
