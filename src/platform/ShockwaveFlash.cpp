@@ -304,7 +304,8 @@ void TShockwaveFlash::ClockTick() {
     const qint64 now = FElapsed.nsecsElapsed();
     const double elapsedMs = double(now - FLastNs) / 1e6;
     FLastNs = now;
-    if (FPlayer->tick(elapsedMs) > 0) update();
+    // Frames that changed nothing on the stage (a stopped or still movie) are not repainted.
+    if (FPlayer->tick(elapsedMs) > 0 && !yx::render::stageUpToDate(*FPlayer, rect())) update();
     CheckStopped();
 }
 

@@ -399,3 +399,24 @@ TEST(Morph, LineWidthAndColourInterpolate) {
 }
 
 } // namespace
+
+// A compiled shape keeps the lines it was last drawn with; drawn again at another scale it
+// must look exactly as a shape drawn there first (no facets or widths left from before).
+TEST(ShapeDrawCache, RedrawAtAnotherTransformMatchesAFreshShape) {
+    Records r;
+    r.move(10, 10, 0, 1, 1).curve(60, 0, 70, 40).curve(80, 80, 30, 70).curve(0, 60, 10, 10);
+    const DefineShape def = makeShape({{solid(kRed)}, {line(120, kBlack)}}, r);
+    const CompiledShape reused = compileShape(def);
+    const QTransform transforms[] = {
+        QTransform(),
+        QTransform::fromScale(6, 6),
+        QTransform::fromTranslate(7.25, 3.5) * QTransform::fromScale(6, 6),
+        QTransform().rotate(30) * QTransform::fromScale(3, 2),
+        QTransform::fromScale(0.5, 0.5),
+    };
+    for (const QTransform& t : transforms) {
+        const QImage again = draw(reused, 600, 600, {}, {}, t);
+        const QImage fresh = draw(compileShape(def), 600, 600, {}, {}, t);
+        EXPECT_TRUE(again == fresh) << "transform " << t.m11() << " " << t.m12() << " " << t.dx();
+    }
+}

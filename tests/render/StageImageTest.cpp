@@ -606,3 +606,63 @@ TEST(StageImage, FilteredObjectSnapsItsBoundsToWholePixels) {
 }
 
 } // namespace
+
+namespace {
+
+// Frames after the first: the player keeps layers of cached objects between frames, and one
+// moved by whole pixels or recoloured must look exactly as if drawn afresh.
+QImage frameImage(yx::player::Player& player, int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    yx::render::renderStage(player, painter, image.rect(), Qt::black);
+    return image;
+}
+
+TEST(StageImage, CachedLayerMovedOrRecolouredMatchesAFreshDrawing) {
+    struct Step {
+        double dx, dy;
+        bool recolour;
+    };
+    const Step steps[] = {{3, 0, false}, {0, 2, true}, {1.5, 0, false}, {-4, 7, true}, {0, 0, false}};
+    yx::testing::SwfWriter writer(10, {0, 200 * 20, 0, 120 * 20}, 24);
+    writer.tag(shape(1, {gradient(FillType::RadialGradient, {{0, kRed}, {255, kBlue}}, kCell)}, {},
+                     circleRecords(25, 25, 22)));
+    PlaceObject first = place(1, 1, cell(1, 0));
+    first.version = 3;
+    first.bitmapCache = 1;
+    writer.tag(first).showFrame();
+    double x = 60, y = 5;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        x += steps[i].dx;
+        y += steps[i].dy;
+        PlaceObject move;
+        move.depth = 1;
+        move.move = true;
+        move.matrix = at(x, y);
+        if (steps[i].recolour) {
+            CxForm c;
+            c.hasAlpha = true;
+            c.multG = int16_t(60 * i);
+            c.addR = 40;
+            c.multA = 200;
+            move.colorTransform = c;
+        }
+        writer.tag(move).showFrame();
+    }
+    const auto bytes = writer.bytes();
+    yx::player::Player kept;
+    kept.load(bytes);
+    kept.advanceFrame();
+    frameImage(kept, 400, 240);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        kept.advanceFrame();
+        const QImage again = frameImage(kept, 400, 240);
+        yx::player::Player fresh;
+        fresh.load(bytes);
+        for (size_t f = 0; f <= i + 1; ++f) fresh.advanceFrame();
+        EXPECT_TRUE(again == frameImage(fresh, 400, 240)) << "frame " << i + 2;
+    }
+}
+
+} // namespace

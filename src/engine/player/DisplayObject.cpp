@@ -71,10 +71,16 @@ void DisplayObject::changed() {
     for (DisplayObject* o = this; o; o = o->parent_) o->version_ = v;
 }
 
+void DisplayObject::placed() {
+    uint64_t v = rt_.nextVersion();
+    placeVersion_ = v;
+    for (DisplayObject* o = parent_; o; o = o->parent_) o->version_ = v;
+}
+
 void DisplayObject::setMatrix(const Matrix& m) {
     matrix_ = m;
     updateCachedTransform();
-    changed();
+    placed();
 }
 
 void DisplayObject::setMaskObject(DisplayObject* mask) {
@@ -120,14 +126,14 @@ void DisplayObject::setX(double px) {
     if (!std::isfinite(px)) return;
     matrix_.tx = std::round(px * 20);
     scriptTransformed_ = true;
-    changed();
+    placed();
 }
 
 void DisplayObject::setY(double px) {
     if (!std::isfinite(px)) return;
     matrix_.ty = std::round(px * 20);
     scriptTransformed_ = true;
-    changed();
+    placed();
 }
 
 double DisplayObject::rotation() const { return normalizeRadians(rotation_) * 180.0 / kPi; }
@@ -137,7 +143,7 @@ void DisplayObject::setXScale(double percent) {
     xScale_ = percent / 100.0;
     rebuildMatrix();
     scriptTransformed_ = true;
-    changed();
+    placed();
 }
 
 void DisplayObject::setYScale(double percent) {
@@ -145,7 +151,7 @@ void DisplayObject::setYScale(double percent) {
     yScale_ = percent / 100.0;
     rebuildMatrix();
     scriptTransformed_ = true;
-    changed();
+    placed();
 }
 
 void DisplayObject::setRotation(double degrees) {
@@ -153,20 +159,20 @@ void DisplayObject::setRotation(double degrees) {
     rotation_ = normalizeRadians(degrees * kPi / 180.0);
     rebuildMatrix();
     scriptTransformed_ = true;
-    changed();
+    placed();
 }
 
 void DisplayObject::setAlpha(double percent) {
     if (!std::isfinite(percent)) return;
     cxform_.aMul = percent / 100.0;
     scriptTransformed_ = true;
-    changed();
+    placed();
 }
 
 void DisplayObject::setScriptColorTransform(const ColorTransform& c) {
     cxform_ = c;
     scriptTransformed_ = true;
-    changed();
+    placed();
 }
 
 double DisplayObject::width() const { return matrix_.apply(localBounds()).width() / 20.0; }
@@ -178,7 +184,7 @@ void DisplayObject::setWidth(double px) {
     xScale_ *= px / w;
     rebuildMatrix();
     scriptTransformed_ = true;
-    changed();
+    placed();
 }
 
 void DisplayObject::setHeight(double px) {
@@ -187,7 +193,7 @@ void DisplayObject::setHeight(double px) {
     yScale_ *= px / h;
     rebuildMatrix();
     scriptTransformed_ = true;
-    changed();
+    placed();
 }
 
 Matrix DisplayObject::concatenatedMatrix() const {
@@ -229,7 +235,10 @@ std::string DisplayObject::targetPath() const {
 
 void DisplayObject::applyPlace(const format::PlaceObject& p) {
     if (p.matrix && !scriptTransformed_) setMatrix(Matrix(*p.matrix));
-    if (p.colorTransform && !scriptTransformed_) cxform_ = ColorTransform(*p.colorTransform);
+    if (p.colorTransform && !scriptTransformed_) {
+        cxform_ = ColorTransform(*p.colorTransform);
+        placed();
+    }
     if (p.ratio) ratio_ = *p.ratio;
     if (p.name) name_ = format::decodeString(*p.name, uint8_t(swfVersion()));
     if (p.clipDepth) clipDepth_ = *p.clipDepth;
@@ -239,7 +248,10 @@ void DisplayObject::applyPlace(const format::PlaceObject& p) {
     if (p.visible) visible_ = *p.visible != 0;
     if (p.backgroundColor) opaqueBackground_ = *p.backgroundColor;
     if (p.clipActions) clipActions_ = *p.clipActions;
-    changed();
+    // A move that only changes the matrix or colour leaves what the object draws as it was.
+    if (p.characterId || p.ratio || p.clipDepth || p.filters || p.blendMode || p.bitmapCache || p.visible ||
+        p.backgroundColor || !p.move)
+        changed();
 }
 
 Bounds Graphic::localBounds() const {

@@ -62,11 +62,17 @@ public:
     void setName(std::string name) { name_ = std::move(name); }
     // Order of creation: every new object gets a larger number.
     uint64_t serial() const { return serial_; }
-    // Grows whenever this object or anything below it changes in a way that shows, so a
-    // drawing layer can keep what it drew while the number stays the same.
+    // Grows whenever what this object draws in its own coordinates changes (its content, or
+    // anything below it), so a drawing layer of it can be kept while the number stays the
+    // same. Its own matrix and colour transform do not count (see placeVersion).
     uint64_t version() const { return version_; }
+    // Grows whenever this object's matrix or colour transform changes.
+    uint64_t placeVersion() const { return placeVersion_; }
     // Marks this object (and so its ancestors) changed.
     void changed();
+    // Marks this object's matrix or colour transform changed: its ancestors draw it anew,
+    // its own content is unchanged.
+    void placed();
     // Off the display list (removed by the timeline or by script); freed at the end of the frame.
     bool removed() const { return removed_; }
     int swfVersion() const;
@@ -85,7 +91,7 @@ public:
     const Matrix& matrix() const { return matrix_; }
     void setMatrix(const Matrix& m);
     const ColorTransform& colorTransform() const { return cxform_; }
-    void setColorTransform(const ColorTransform& c) { cxform_ = c; changed(); }
+    void setColorTransform(const ColorTransform& c) { cxform_ = c; placed(); }
     uint16_t ratio() const { return ratio_; }
     void setRatio(uint16_t r) { ratio_ = r; changed(); }
     int clipDepth() const { return clipDepth_; } // 0: not a mask
@@ -178,7 +184,7 @@ private:
     std::string name_;
     uint64_t serial_ = 0;
     bool removed_ = false;
-    uint64_t version_ = 0;
+    uint64_t version_ = 0, placeVersion_ = 0;
 
     Matrix matrix_;
     double xScale_ = 1, yScale_ = 1, rotation_ = 0, skew_ = 0; // radians; skew = skewX - skewY

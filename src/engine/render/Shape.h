@@ -18,14 +18,33 @@
 
 namespace yx::render {
 
+// A path made for drawing at one scale (device pixels per path unit): curves flattened into
+// lines as fine as the painter would make them, so an object that moves or turns without
+// changing its scale is rasterised from the same lines every frame instead of being
+// flattened (and, for strokes, outlined) anew.
+struct ScaledPath {
+    QPainterPath path;
+    double scale = -1;
+    double width = -1; // strokes: the outline's width in path units
+};
+
+// `source` with its curves flattened for drawing at `scale`; `source` itself when it has
+// no curves.
+QPainterPath flattenedForScale(const QPainterPath& source, double scale);
+
+// How many device pixels one unit becomes along the transform's longer axis.
+double maxAxisScale(const QTransform& t);
+
 struct ShapeFill {
     QPainterPath path; // closed contours, odd-even or winding per the shape's flag
     format::FillStyle style;
+    mutable ScaledPath drawn; // `path` as last drawn
 };
 
 struct ShapeStroke {
     QPainterPath path; // open or closed polylines/curves
     format::LineStyle style;
+    mutable ScaledPath outline; // the stroke's outline as last drawn
 };
 
 // One style group: the initial styles, or a group started by a new-styles record. Flash

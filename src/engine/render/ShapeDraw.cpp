@@ -12,6 +12,8 @@ namespace yx::render {
 
 namespace {
 
+bool sameScale(double a, double b) { return std::abs(a - b) <= 1e-9 * std::abs(b); }
+
 // How much a transform scales stroke widths: the root mean square of its axis scales, which
 // is the plain scale for uniform scaling and rotation.
 double widthScale(const QTransform& t) {
@@ -160,10 +162,32 @@ void strokePath(QPainter& painter, const ShapeStroke& stroke, const QTransform& 
         painter.setTransform(QTransform());
         painter.strokePath(toDevice.map(stroke.path), pen);
     } else {
-        pen.setWidthF(width / scale);
+        const double local = width / scale;
+        const double pixels = maxAxisScale(toDevice);
+        ScaledPath& cached = stroke.outline;
+        if (!sameScale(cached.width, local) || !sameScale(cached.scale, pixels)) {
+            QPainterPathStroker stroker(pen);
+            stroker.setWidth(local);
+            cached.path = flattenedForScale(stroker.createStroke(stroke.path), pixels);
+            cached.width = local;
+            cached.scale = pixels;
+        }
         painter.setTransform(toDevice);
-        painter.strokePath(stroke.path, pen);
+        painter.fillPath(cached.path, pen.brush());
     }
+}
+
+// The fill's path as drawn at this transform: flattened once per scale when anti-aliased
+// (without anti-aliasing the exact path decides which pixel centres are covered).
+const QPainterPath& fillArea(const ShapeFill& fill, const QTransform& toDevice, const RenderContext& context) {
+    if (!context.antialias)
+        return fill.path;
+    const double pixels = maxAxisScale(toDevice);
+    if (!sameScale(fill.drawn.scale, pixels)) {
+        fill.drawn.path = flattenedForScale(fill.path, pixels);
+        fill.drawn.scale = pixels;
+    }
+    return fill.drawn.path;
 }
 
 // Fills of one style group that tile the shape: along a shared edge their anti-aliased
@@ -217,7 +241,7 @@ void fillsWithoutSeams(QPainter& painter, const std::vector<ShapeFill>& fills,
             p.resetTransform();
             p.fillRect(r, Qt::transparent);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            detail::fillPath(p, fill.path, fill.style, local, color, context);
+            detail::fillPath(p, fillArea(fill, local, context), fill.style, local, color, context);
             sum.drawImage(r.topLeft(), one, r);
         }
     }
@@ -226,6 +250,29 @@ void fillsWithoutSeams(QPainter& painter, const std::vector<ShapeFill>& fills,
 }
 
 } // namespace
+
+double maxAxisScale(const QTransform& t) {
+    return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+}
+
+QPainterPath flattenedForScale(const QPainterPath& source, double scale) {
+    bool curved = false;
+    for (int i = 0, n = source.elementCount(); i < n && !curved; ++i)
+        curved = source.elementAt(i).isCurveTo();
+    if (!curved || !(scale > 1e-12) || !std::isfinite(scale))
+        return source;
+    // Qt flattens to half a unit of what it is given, and the rasteriser flattens curves to a
+    // quarter of a device pixel: handed over in half pixels, the lines are the very ones the
+    // painter would have made, and so are the pixels.
+    constexpr double kSubPixels = 2;
+    const QTransform up = QTransform::fromScale(scale * kSubPixels, scale * kSubPixels);
+    const QTransform down = QTransform::fromScale(1 / (scale * kSubPixels), 1 / (scale * kSubPixels));
+    QPainterPath flat;
+    flat.setFillRule(source.fillRule());
+    for (const QPolygonF& polygon : source.toSubpathPolygons(up))
+        flat.addPolygon(down.map(polygon));
+    return flat;
+}
 
 void drawShape(QPainter& painter, const CompiledShape& shape, const QTransform& toDevice,
                const ColorTransform& color, const RenderContext& context) {
@@ -254,7 +301,7 @@ void drawShape(QPainter& painter, const CompiledShape& shape, const QTransform& 
             fillsWithoutSeams(painter, layer.fills, toDevice, color, context);
         else
             for (const ShapeFill& fill : layer.fills)
-                detail::fillPath(painter, fill.path, fill.style, toDevice, color, context);
+                detail::fillPath(painter, fillArea(fill, toDevice, context), fill.style, toDevice, color, context);
         for (const ShapeStroke& stroke : layer.strokes)
             strokePath(painter, stroke, toDevice, color, context);
     }

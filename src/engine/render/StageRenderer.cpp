@@ -64,11 +64,13 @@ struct StageCache final : player::CharacterCache {
 
     struct Layer {
         uint64_t version = 0;
-        player::Matrix m;
+        player::Matrix m; // the matrix the content was drawn with
         player::ColorTransform cx;
-        QRect area;
+        QRect area;       // where the image lies on the device
         QImage image;
         bool used = false;
+        bool whole = true; // `area` is the object's whole layer, not cut at the surface's edge
+        QImage raw;        // cached bitmaps: the image before its colour transform
     };
     std::unordered_map<uint64_t, Layer> layers; // by object serial
 };
@@ -175,9 +177,11 @@ private:
     QRect deviceBounds(const DisplayObject& obj, const player::Matrix& m) const;
     // filters: the object moved so that its bounds start on a whole device pixel
     player::Matrix snappedToPixels(const DisplayObject& obj, const player::Matrix& m) const;
-    // A finished layer of `obj` from an earlier frame, when nothing it was drawn with changed.
-    const QImage* reusableLayer(const DisplayObject& obj, const player::Matrix& m,
-                                const player::ColorTransform& cx, const QRect& area);
+    // A finished layer of `obj` from an earlier frame, when nothing it was drawn with changed
+    // but its place: moved by whole device pixels, the same pixels serve at the new `area`.
+    // `whole` says `area` was not cut at the surface's edge (a cut layer cannot move).
+    StageCache::Layer* reusableLayer(const DisplayObject& obj, const player::Matrix& m, const QRect& area,
+                                     bool whole);
 
     const player::Player& player_;
     QTransform stageToDevice_;
@@ -216,14 +220,24 @@ player::Matrix StageWalk::snappedToPixels(const DisplayObject& obj, const player
     return out;
 }
 
-const QImage* StageWalk::reusableLayer(const DisplayObject& obj, const player::Matrix& m,
-                                       const player::ColorTransform& cx, const QRect& area) {
+StageCache::Layer* StageWalk::reusableLayer(const DisplayObject& obj, const player::Matrix& m, const QRect& area,
+                                            bool whole) {
     auto it = cache_.layers.find(obj.serial());
     if (it == cache_.layers.end()) return nullptr;
     StageCache::Layer& l = it->second;
-    if (l.version != obj.version() || !(l.m == m) || !(l.cx == cx) || l.area != area) return nullptr;
+    if (l.version != obj.version()) return nullptr;
+    if (!(l.m == m && l.area == area)) {
+        if (!(whole && l.whole && l.area.size() == area.size() && l.m.a == m.a && l.m.b == m.b && l.m.c == m.c &&
+              l.m.d == m.d))
+            return nullptr;
+        const QPointF moved = stageToDevice_.map(QPointF(m.tx, m.ty)) - stageToDevice_.map(QPointF(l.m.tx, l.m.ty));
+        const QPoint shift = area.topLeft() - l.area.topLeft();
+        if (std::abs(moved.x() - shift.x()) > 1e-6 || std::abs(moved.y() - shift.y()) > 1e-6) return nullptr;
+        l.m = m;
+        l.area = area;
+    }
     l.used = true;
-    return &l.image;
+    return &l;
 }
 
 // cache: the content of an object with a scroll rect moves by the rectangle's corner; an empty
@@ -438,10 +452,11 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
     const QPoint at = area.topLeft() - s.origin;
     // A finished layer from an earlier frame serves while nothing about the object changed
     // (a script mask may move on its own, so masked objects are always drawn afresh).
-    const QImage* cached = obj.maskObject() ? nullptr : reusableLayer(obj, m, cx, area);
-    if (cached) {
+    const bool whole = !(obj.blendMode() == format::BlendMode::Layer || needsLayer(obj.blendMode())) && !scroll;
+    StageCache::Layer* cached = obj.maskObject() ? nullptr : reusableLayer(obj, content, area, whole);
+    if (cached && cached->cx == cx) {
         s.painter->end();
-        compositeLayer(*s.image, *cached, at, obj.blendMode());
+        compositeLayer(*s.image, cached->image, at, obj.blendMode());
         s.painter->begin(s.image);
         return;
     }
@@ -467,7 +482,7 @@ void StageWalk::drawObject(const DisplayObject& obj, const player::Matrix& paren
     }
     if (!obj.filters().empty()) applyFilters(layer, obj.filters(), scale_);
     if (!obj.maskObject())
-        cache_.layers[obj.serial()] = {obj.version(), m, cx, area, layer, true};
+        cache_.layers[obj.serial()] = {obj.version(), content, cx, area, layer, true, whole, {}};
     if (const DisplayObject* maskObj = obj.maskObject()) {
         QImage maskImage = newLayer(area.size());
         QPainter p(&maskImage);
@@ -526,8 +541,15 @@ void StageWalk::drawCached(const DisplayObject& obj, const player::Matrix& m,
         compositeLayer(*s.image, layer, at, obj.blendMode());
         s.painter->begin(s.image);
     };
-    if (const QImage* cached = reusableLayer(obj, content, cx, area)) {
-        composite(*cached);
+    const bool whole = area == place.area;
+    if (StageCache::Layer* cached = reusableLayer(obj, content, area, whole)) {
+        // A new colour transform re-colours the kept pixels; the content is not drawn again.
+        if (!(cached->cx == cx)) {
+            cached->image = cached->raw;
+            applyCachedColorTransform(cached->image, cx);
+            cached->cx = cx;
+        }
+        composite(cached->image);
         return;
     }
     QImage layer = newLayer(area.size());
@@ -538,8 +560,9 @@ void StageWalk::drawCached(const DisplayObject& obj, const player::Matrix& m,
         drawContent(obj, content, player::ColorTransform(), ls);
     }
     cutToOutline(layer, area.topLeft(), place.clip, ctx_.antialias);
+    const QImage raw = layer;
     applyCachedColorTransform(layer, cx);
-    cache_.layers[obj.serial()] = {obj.version(), content, cx, area, layer, true};
+    cache_.layers[obj.serial()] = {obj.version(), content, cx, area, layer, true, whole, raw};
     composite(layer);
 }
 
@@ -603,23 +626,61 @@ void StageWalk::drawContent(const DisplayObject& obj, const player::Matrix& m,
 
 } // namespace
 
+namespace {
+
+// Where the stage lands in the viewport ("show all": the whole stage, aspect kept, centred),
+// with its scale; nothing when there is no stage to draw.
+struct StagePlacement {
+    QRectF rect;
+    double scale = 1;
+};
+
+std::optional<StagePlacement> placeStage(const player::Player& player, const QRect& viewport) {
+    const player::StageInfo& stage = player.stage();
+    if (!player.root() || stage.widthTwips <= 0 || stage.heightTwips <= 0 || viewport.isEmpty())
+        return std::nullopt;
+    const double sw = stage.widthTwips / 20.0, sh = stage.heightTwips / 20.0;
+    const double scale = std::min(viewport.width() / sw, viewport.height() / sh);
+    return StagePlacement{QRectF(viewport.x() + (viewport.width() - sw * scale) / 2,
+                                 viewport.y() + (viewport.height() - sh * scale) / 2, sw * scale, sh * scale),
+                          scale};
+}
+
+// What the stage image depends on: every level's identity and version (a version changes
+// with anything drawn below it), the placement, background and quality.
+StageCache::Key stageKey(const player::Player& player, const QRectF& stageRect, const QRect& clip) {
+    uint64_t levelSerials = 0, levelVersion = 0;
+    for (const player::MovieClip* level : player.levels()) {
+        levelSerials = levelSerials * 1000003u + level->serial();
+        levelVersion = std::max({levelVersion, level->version(), level->placeVersion()});
+    }
+    return StageCache::Key{levelSerials, levelVersion, stageRect, clip, player.stage().background,
+                           player.quality() != player::Quality::Low};
+}
+
+} // namespace
+
+bool stageUpToDate(const player::Player& player, const QRect& viewport) {
+    const auto placed = placeStage(player, viewport);
+    const auto* cache = dynamic_cast<const StageCache*>(player.drawCache());
+    if (!placed || !cache || !cache->valid) return false;
+    const QRect clip = placed->rect.toAlignedRect().intersected(viewport);
+    return cache->key == stageKey(player, placed->rect, clip);
+}
+
 void renderStage(const player::Player& player, QPainter& painter, const QRect& viewport,
                  const QColor& letterbox) {
     painter.save();
     painter.resetTransform();
     painter.fillRect(viewport, letterbox);
-    const player::MovieClip* root = player.root();
-    const player::StageInfo& stage = player.stage();
-    if (!root || stage.widthTwips <= 0 || stage.heightTwips <= 0 || viewport.isEmpty()) {
+    const auto placed = placeStage(player, viewport);
+    if (!placed) {
         painter.restore();
         return;
     }
-    // "Show all": the whole stage, aspect kept, centred in the viewport.
-    const double sw = stage.widthTwips / 20.0, sh = stage.heightTwips / 20.0;
-    const double scale = std::min(viewport.width() / sw, viewport.height() / sh);
-    const QRectF stageRect(viewport.x() + (viewport.width() - sw * scale) / 2,
-                           viewport.y() + (viewport.height() - sh * scale) / 2, sw * scale,
-                           sh * scale);
+    const player::StageInfo& stage = player.stage();
+    const QRectF stageRect = placed->rect;
+    const double scale = placed->scale;
     const uint32_t bg = stage.background;
     painter.fillRect(stageRect, QColor(int(bg >> 16 & 0xFF), int(bg >> 8 & 0xFF), int(bg & 0xFF)));
 
@@ -637,14 +698,7 @@ void renderStage(const player::Player& player, QPainter& painter, const QRect& v
         cache = fresh.get();
         player.setDrawCache(std::move(fresh));
     }
-    // Every level counts: one's serial and version change when it is replaced or redrawn.
-    uint64_t levelSerials = 0, levelVersion = 0;
-    for (const player::MovieClip* level : player.levels()) {
-        levelSerials = levelSerials * 1000003u + level->serial();
-        levelVersion = std::max(levelVersion, level->version());
-    }
-    const StageCache::Key key{levelSerials, levelVersion, stageRect, clip, bg,
-                              player.quality() != player::Quality::Low};
+    const StageCache::Key key = stageKey(player, stageRect, clip);
     if (cache->valid && cache->key == key) {
         painter.drawImage(clip.topLeft(), cache->image);
         painter.restore();

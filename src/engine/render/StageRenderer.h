@@ -17,4 +17,8 @@ namespace yx::render {
 void renderStage(const player::Player& player, QPainter& painter, const QRect& viewport,
                  const QColor& letterbox);
 
+// True when the last renderStage into a viewport like `viewport` drew exactly what the
+// player would draw now: then there is nothing to repaint.
+bool stageUpToDate(const player::Player& player, const QRect& viewport);
+
 } // namespace yx::render
