@@ -348,6 +348,7 @@ TEST(SharedObjectQuota, StoresInALoopStopAtTheQuota) {
     EXPECT_GT(refused, 250);
     EXPECT_LT(refused, 350);
     EXPECT_LE(dir.bytesUnder(dir.root / "store"), 100u * 1024);
+    EXPECT_TRUE(s.logged("shared object not saved"));
 }
 
 struct FlushCase {

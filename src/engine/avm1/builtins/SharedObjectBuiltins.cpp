@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace yx::avm1 {
 
@@ -134,6 +135,9 @@ Value soFlush(NativeCall& c) {
     const std::string bytes = serialize(vm, vm.toString(vm.get(so, "__name")), data);
     if (bytes.size() > static_cast<uint64_t>(room) ||
         asked > static_cast<double>(vm.host().sharedObjectQuota())) {
+        vm.host().logMessage("shared object not saved: the movie's " +
+                             std::to_string(vm.host().sharedObjectQuota() / 1024) +
+                             " KB of local storage are used up");
         statusLater(vm, so, "SharedObject.Flush.Failed", "error");
         return "pending";
     }
