@@ -40,6 +40,9 @@ constexpr qint64 kChunkBytes = 32 * 1024;
 const QString kSlowScriptText = QStringLiteral(
     "此影片中的脚本使播放器运行缓慢。如果继续运行，您的计算机可能会停止响应。\n\n是否中止该脚本？");
 
+const QString kOverBudgetText = QStringLiteral("影片已停止：占用的内存超出限制。");
+const QString kScriptAbortedText = QStringLiteral("影片中的脚本运行过久，已被中止。");
+
 bool isWebAddress(const QString& movie) {
     return movie.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
            movie.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
@@ -333,6 +336,12 @@ bool TShockwaveFlash::AskSlowScript() {
     }
     // The time spent asking is not the movie's: its clock starts again from now.
     FLastNs = FElapsed.isValid() ? FElapsed.nsecsElapsed() : 0;
+    if (stop) {
+        // Told once the engine is out of the script it is in the middle of.
+        QTimer::singleShot(0, this, [this, generation = FGeneration, movie = FMovie] {
+            if (generation == FGeneration) emit OnMovieStopped(movie, kScriptAbortedText);
+        });
+    }
     return stop;
 }
 
@@ -341,6 +350,7 @@ void TShockwaveFlash::CheckStopped() {
     FStopped = QString::fromStdString(FPlayer->haltReason());
     FClock.stop();
     update();
+    emit OnMovieStopped(FMovie, kOverBudgetText);
 }
 
 bool TShockwaveFlash::Shown() const {
@@ -407,7 +417,7 @@ void TShockwaveFlash::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), QColor(0, 0, 0, 160));
         painter.setPen(Qt::white);
         painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
-                         QStringLiteral("影片已停止：占用的内存超出限制。\n") + FStopped);
+                         kOverBudgetText + QLatin1Char('\n') + FStopped);
     }
 }
 

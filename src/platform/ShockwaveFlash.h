@@ -89,6 +89,11 @@ signals:
     // data, network failure); `reason` says why. Raised from the event loop, and only while
     // that movie is still the current one.
     void OnLoadFailed(const QString& movie, const QString& reason);
+    // The movie was stopped from outside its own timeline: it went over its memory budget
+    // (it is halted for good) or the user aborted its slow script at the question (it plays
+    // on). `reason` says which, in the program's language. Raised from the event loop, and
+    // only while that movie is still the current one.
+    void OnMovieStopped(const QString& movie, const QString& reason);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

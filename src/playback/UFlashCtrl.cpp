@@ -41,6 +41,10 @@ TFlashCtrl::TFlashCtrl(IShockwaveFlash& flash, IFlashPlayList* playList)
         QObject::connect(
             control, &TShockwaveFlash::OnLoadFailed, FConnections.get(),
             [this](const QString& movie, const QString& reason) { MovieFailed(movie, reason); });
+    if (auto* control = dynamic_cast<TShockwaveFlash*>(&flash))
+        QObject::connect(
+            control, &TShockwaveFlash::OnMovieStopped, FConnections.get(),
+            [this](const QString& movie, const QString& reason) { MovieStopped(movie, reason); });
 }
 
 TFlashCtrl::~TFlashCtrl() = default;
@@ -105,7 +109,22 @@ QString TFlashCtrl::FailureNotice(const QString& movie, const QString& reason) {
 
 void TFlashCtrl::MovieFailed(const QString& movie, const QString& reason) {
     Stop();
-    const QString text = FailureNotice(movie, reason);
+    Notify(FailureNotice(movie, reason));
+}
+
+QString TFlashCtrl::StoppedNotice(const QString& movie, const QString& reason) {
+    const QString trimmed = yx::text::trim(movie);
+    const QString name =
+        yx::text::fileName(trimmed).isEmpty() ? trimmed : yx::text::fileName(trimmed);
+    return QStringLiteral("“%1”：%2").arg(name, reason);
+}
+
+void TFlashCtrl::MovieStopped(const QString& movie, const QString& reason) {
+    Stop();
+    Notify(StoppedNotice(movie, reason));
+}
+
+void TFlashCtrl::Notify(const QString& text) {
     if (FNoticeSink)
         FNoticeSink(text);
     else if (auto* area = dynamic_cast<QWidget*>(&FFlash))

@@ -46,6 +46,10 @@ public:
     void MovieFailed(const QString& movie, const QString& reason);
     // The text of that notice, in the program's language.
     static QString FailureNotice(const QString& movie, const QString& reason);
+    // A movie stopped from outside its timeline (over its memory budget, or its slow script
+    // aborted by the user) counts as played to its end in the same way, with its notice.
+    void MovieStopped(const QString& movie, const QString& reason);
+    static QString StoppedNotice(const QString& movie, const QString& reason);
     // Where notices go; by default a TMovieNotice over the movie control.
     using NoticeSink = std::function<void(const QString&)>;
     void SetNoticeSink(NoticeSink sink) { FNoticeSink = std::move(sink); }
@@ -56,6 +60,7 @@ public:
 
 private:
     void LoadEntry(QTreeWidgetItem* node);
+    void Notify(const QString& text);
 
     IShockwaveFlash& FFlash;
     IFlashPlayList* FPlayList;

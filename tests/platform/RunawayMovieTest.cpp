@@ -3,6 +3,7 @@
 // memory budget is stopped with a message while the control keeps answering.
 #include "platform/ShockwaveFlash.h"
 
+#include "AbcBuilder.h"
 #include "Assembler.h"
 #include "Fixtures.h"
 #include "UiTestKit.h"
@@ -56,6 +57,32 @@ TEST(RunawayMovie, AnEndlessScriptIsStoppedOnTheAnswerAndTheMovieGoesOn) {
         // "否" first lets the script run another period; the next question is answered "是".
         flash.SetSlowScriptQuestion([&] { return ++questions > 1 || stop; });
         flash.SetMovie(writeMovie(dir, endlessMovie()));
+        ASSERT_TRUE(waitFor([&] { return flash.FrameNum() == 3; })) << stop;
+        EXPECT_EQ(questions, stop ? 1 : 2);
+        EXPECT_TRUE(flash.StoppedMessage().isEmpty());
+    }
+}
+
+// An ActionScript 3 frame script that never ends: the same question, and the same answers.
+TEST(RunawayMovie, AnEndlessAs3ScriptBringsUpTheSameQuestion) {
+    using yx::avm2::test::AbcBuilder;
+    using yx::avm2::test::CodeBuilder;
+    AbcBuilder b;
+    CodeBuilder c;
+    c.op(0xD0).op(0x30); // getlocal0 pushscope
+    const size_t top = c.size();
+    c.op(0x09).branch(0x10, top); // top: label; jump top
+    DoAbc loop;
+    loop.abc = AbcBuilder::scriptOnly(b, c);
+    FileAttributes as3;
+    as3.actionScript3 = true;
+    for (bool stop : {true, false}) {
+        QTemporaryDir dir;
+        TShockwaveFlash flash;
+        fastClock(flash);
+        int questions = 0;
+        flash.SetSlowScriptQuestion([&] { return ++questions > 1 || stop; });
+        flash.SetMovie(writeMovie(dir, yx::player::testing::movie({as3}, {{loop}, {}, {}}, 60)));
         ASSERT_TRUE(waitFor([&] { return flash.FrameNum() == 3; })) << stop;
         EXPECT_EQ(questions, stop ? 1 : 2);
         EXPECT_TRUE(flash.StoppedMessage().isEmpty());

@@ -319,8 +319,8 @@ void flushStore(Asm& a, const std::function<void(Asm&)>& name, const std::string
     a.push("flush").op(Op::CallMethod);
 }
 
-// A movie writing stores in a loop fills its 100 KB and no more: flush answers false from
-// then on, and the disk holds at most the quota.
+// A movie writing stores in a loop fills its 100 KB and no more: flush answers "pending" (the
+// room is asked for, and refused) from then on, and the disk holds at most the quota.
 TEST(SharedObjectQuota, StoresInALoopStopAtTheQuota) {
     StorageFolder dir;
     Stage s;
@@ -333,8 +333,8 @@ TEST(SharedObjectQuota, StoresInALoopStopAtTheQuota) {
             getVar(n, "i");
             n.op(Op::Add2);
         }, "/", std::string(1000, 'x'));
-        // refused += (flush() == false)
-        b.push(false).op(Op::StrictEquals);
+        // refused += (flush() == "pending")
+        b.push("pending").op(Op::StrictEquals);
         b.push("refused").op(Op::StackSwap);
         getVar(b, "refused");
         b.op(Op::Add2).op(Op::SetVariable);
@@ -356,10 +356,14 @@ struct FlushCase {
     int doublings;        // the data written: "x" doubled this many times
     std::optional<double> minDiskSpace;
     const char* result;   // what flush answers
+    bool failedStatus;    // onStatus is told SharedObject.Flush.Failed afterwards
 };
 
 class SharedObjectFlush : public ::testing::TestWithParam<FlushCase> {};
 
+// Within the movie's allowance flush writes and answers true; past it (the data, or the room
+// asked for) it answers "pending", as when Flash Player asks the user, and the refusal comes
+// on a later frame through onStatus; nothing is written then.
 TEST_P(SharedObjectFlush, AnswersTrueOnlyWithinTheQuota) {
     const FlushCase& c = GetParam();
     StorageFolder dir;
@@ -369,6 +373,16 @@ TEST_P(SharedObjectFlush, AnswersTrueOnlyWithinTheQuota) {
     a.push("so").push("/").push("one").push(2);
     getVar(a, "SharedObject");
     a.push("getLocal").op(Op::CallMethod).op(Op::SetVariable);
+    // so.onStatus = function (info) { trace(info.code + " " + info.level); }
+    getVar(a, "so");
+    a.push("onStatus");
+    a.defineFunction("", {"info"}, [](Asm& f) {
+        getVar(f, "info");
+        f.push("code").op(Op::GetMember).push(" ").op(Op::Add2);
+        getVar(f, "info");
+        f.push("level").op(Op::GetMember).op(Op::Add2).op(Op::Trace);
+    });
+    a.op(Op::SetMember);
     a.push({"v", "x"}).op(Op::SetVariable);
     for (int i = 0; i < c.doublings; ++i) {
         a.push("v");
@@ -384,19 +398,44 @@ TEST_P(SharedObjectFlush, AnswersTrueOnlyWithinTheQuota) {
     else a.push(0);
     getVar(a, "so");
     a.push("flush").op(Op::CallMethod).op(Op::Trace);
-    s.load(movie({}, {{code(a)}, {}}));
+    a.push(0);
+    getVar(a, "so");
+    a.push("getSize").op(Op::CallMethod).op(Op::Trace);
+    s.load(movie({}, {{code(a)}, {}, {}}));
     s.frames(1);
-    EXPECT_EQ(s.traces, (std::vector<std::string>{c.result}));
+    ASSERT_EQ(s.traces.size(), 2u);
+    EXPECT_EQ(s.traces[0], c.result);
+    // getSize counts the data whether or not it could be written.
+    EXPECT_GT(std::stod(s.traces[1]), double(uint64_t(1) << c.doublings));
+    EXPECT_EQ(dir.bytesUnder(dir.root / "store") > 0, std::string(c.result) == "true");
+    s.p.advanceTime(100); // the refusal is delivered with the movie's timers
+    s.frames(1);
+    std::vector<std::string> later(s.traces.begin() + 2, s.traces.end());
+    EXPECT_EQ(later, c.failedStatus ? std::vector<std::string>{"SharedObject.Flush.Failed error"}
+                                    : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Quota, SharedObjectFlush,
-    ::testing::Values(FlushCase{"small", 0, std::nullopt, "true"},
-                      FlushCase{"small_asking_for_room_within", 0, 50 * 1024, "true"},
-                      FlushCase{"small_asking_for_more_than_the_quota", 0, 200 * 1024, "false"},
-                      FlushCase{"64_KB_within_the_quota", 16, std::nullopt, "true"},
-                      FlushCase{"128_KB_over_the_quota", 17, std::nullopt, "false"}),
+    ::testing::Values(FlushCase{"small", 0, std::nullopt, "true", false},
+                      FlushCase{"small_asking_for_room_within", 0, 50 * 1024, "true", false},
+                      FlushCase{"small_asking_for_exactly_the_quota", 0, 100 * 1024, "true", false},
+                      FlushCase{"small_asking_for_more_than_the_quota", 0, 200 * 1024, "pending", true},
+                      FlushCase{"small_asking_for_a_negative_room", 0, -5, "true", false},
+                      FlushCase{"64_KB_within_the_quota", 16, std::nullopt, "true", false},
+                      FlushCase{"128_KB_over_the_quota", 17, std::nullopt, "pending", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A player keeping no stores (no storage folder) refuses outright: false, and no question.
+TEST(SharedObjectFlushWithoutStorage, AnswersFalse) {
+    Stage s;
+    Asm a;
+    flushStore(a, [](Asm& n) { n.push("x"); }, "/", "data");
+    a.op(Op::Trace);
+    s.load(movie({}, {{code(a)}, {}, {}}));
+    s.frames(3);
+    EXPECT_EQ(s.traces, (std::vector<std::string>{"false"}));
+}
 
 // Names and paths chosen to climb out of the storage folder stay inside it.
 TEST(SharedObjectPaths, NothingIsWrittenOutsideTheStorageFolder) {
@@ -405,8 +444,8 @@ TEST(SharedObjectPaths, NothingIsWrittenOutsideTheStorageFolder) {
     s.p.setUrl((dir.root / "store" / "movie.swf").string());
     s.p.setStorageFolder((dir.root / "store").string());
     Asm a;
-    const char* names[] = {"../../escaped", "a/../../../b", "..", "/etc/passwd"};
-    const char* paths[] = {"/../../..", "../../../../tmp", "/", "//../.."};
+    const char* names[] = {"../../escaped", "a/../../../b", "..", "/etc/passwd", "名字/../..", "\x01\x7f.", "...."};
+    const char* paths[] = {"/../../..", "../../../../tmp", "/", "//../..", "\\..\\..", "C:/Windows"};
     for (const char* name : names)
         for (const char* path : paths) {
             flushStore(a, [name](Asm& n) { n.push(name); }, path, "data");

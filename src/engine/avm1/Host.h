@@ -336,6 +336,9 @@ public:
     virtual bool saveSharedObject(std::string_view key, const std::string& bytes) { return false; }
     // Bytes of local storage the movie may fill with all its stores together.
     virtual uint64_t sharedObjectQuota() { return 100 * 1024; }
+    // Bytes the store `key` may take: the quota less what the movie's other stores hold;
+    // negative when the movie may store nothing at all.
+    virtual int64_t sharedObjectRoom(std::string_view key) { return int64_t(sharedObjectQuota()); }
     // ---- Sound objects ----
     // The transform of `new Sound()` without a target: it applies to every sound.
     ScriptSoundTransform globalSoundTransform;

@@ -168,10 +168,17 @@ int Vm::lessThan(const Value& a, const Value& b) {
     return x < y;
 }
 
+Value Vm::concat(String* a, String* b) {
+    if (a->text.empty()) return Value::string(b);
+    if (b->text.empty()) return Value::string(a);
+    checkStringLength(uint64_t(a->text.size()) + b->text.size());
+    return Value::string(newString(a->text + b->text));
+}
+
 Value Vm::add(const Value& a, const Value& b) {
     if (a.isInt() && b.isInt()) return Value::numberOrInt(double(a.asInt()) + double(b.asInt()));
     if (a.isNumeric() && b.isNumeric()) return Value::numberOrInt(a.numeric() + b.numeric());
-    if (a.isString() && b.isString()) return Value::string(str(a.asString()->text + b.asString()->text));
+    if (a.isString() && b.isString()) return concat(a.asString(), b.asString());
     // Two XML values add up to a list of both.
     if (e4x::isXmlValue(a) && e4x::isXmlValue(b)) {
         XmlListObject* l = e4x::newList(*this);
@@ -180,8 +187,7 @@ Value Vm::add(const Value& a, const Value& b) {
         return Value::object(l);
     }
     Value pa = toPrimitive(a, false), pb = toPrimitive(b, false);
-    if (pa.isString() || pb.isString())
-        return Value::string(str(toString(pa)->text + toString(pb)->text));
+    if (pa.isString() || pb.isString()) return concat(toString(pa), toString(pb));
     return Value::numberOrInt(toNumber(pa) + toNumber(pb));
 }
 

@@ -21,6 +21,7 @@ size_t Heap::sweep() {
             c->marked = false;
             cells_[kept++] = c;
         } else {
+            textBytes_ -= c->textBytes();
             delete c;
             ++freed;
         }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "engine/avm2/Value.h"
@@ -21,6 +22,7 @@ public:
     template <class T, class... A> T* make(A&&... args) {
         T* p = new T(std::forward<A>(args)...);
         cells_.push_back(p);
+        if constexpr (std::is_same_v<T, String>) textBytes_ += p->textBytes();
         return p;
     }
 
@@ -42,6 +44,8 @@ public:
     size_t size() const { return cells_.size(); }
     // Cells made since the last collection: the machine collects when this grows large.
     size_t allocatedSinceCollect() const { return cells_.size() - survivors_; }
+    // Text held by the strings not yet freed, reachable or not.
+    uint64_t textBytes() const { return textBytes_; }
 
 private:
     void drain();
@@ -50,6 +54,7 @@ private:
     std::vector<Cell*> cells_;
     std::vector<Cell*> grey_;
     size_t survivors_ = 0;
+    uint64_t textBytes_ = 0;
 };
 
 } // namespace yx::avm2

@@ -104,6 +104,7 @@ Value Interpreter::run(Vm& vm, Method& m, Scope* scope, const Value& self, std::
             }
             return f.result;
         } catch (AsThrow& t) {
+            if (t.uncatchable) throw;
             const uint32_t at = f.pc - 1;
             const Handler* found = nullptr;
             for (const Handler& h : code.handlers) {

@@ -17,6 +17,8 @@ class Cell {
 public:
     virtual ~Cell() = default;
     virtual void trace(Heap& heap) {}
+    // Bytes of text the cell holds (strings), which the heap keeps a count of.
+    virtual size_t textBytes() const { return 0; }
     bool marked = false;
 };
 
@@ -24,6 +26,7 @@ public:
 class String final : public Cell {
 public:
     explicit String(std::u16string s) : text(std::move(s)) {}
+    size_t textBytes() const override { return text.size() * sizeof(char16_t); }
     const std::u16string text;
 };
 

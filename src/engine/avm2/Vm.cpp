@@ -17,14 +17,6 @@ Vm::Vm() {
 
 Vm::~Vm() = default;
 
-Vm::DepthGuard::DepthGuard(Vm& v) : vm(v) {
-    // Deep recursion ends in ActionScript's own error before the native stack runs out.
-    if (++vm.callDepth_ > 600) {
-        --vm.callDepth_;
-        vm.throwError(vm.classes.error, 1023);
-    }
-}
-
 void Vm::trace(std::string_view line) {
     // Flash Player's log ends a line at a NUL character.
     if (size_t nul = line.find('\0'); nul != std::string_view::npos) line = line.substr(0, nul);
@@ -101,14 +93,26 @@ void Vm::reportUncaught(const Value& error) {
 }
 
 bool Vm::guarded(const std::function<void()>& fn) {
-    branchesLeft = branchBudget;
+    if (stopped_) return false;
+    const size_t stackSize = callStack.size();
+    const int depth = callDepth_;
+    beginEntry();
     try {
         fn();
+        endEntry();
         return true;
     } catch (AsThrow& t) {
-        callStack.clear();
-        callDepth_ = 0;
+        callStack.resize(stackSize);
+        callDepth_ = depth;
+        // An entry started inside a script does not end the outer script's abort.
+        if (t.uncatchable && entries_ > 1) {
+            endEntry();
+            throw;
+        }
+        const bool timedOut = endEntry();
         reportUncaught(t.value);
+        if (timedOut && scriptStopped && !stopped_)
+            scriptStopped("A script in this movie is causing Flash Player to run slowly. The script was stopped.");
         return false;
     }
 }
@@ -373,11 +377,17 @@ void Vm::markRoots(Heap& h) {
 }
 
 size_t Vm::collect() {
-    return heap.collect([this](Heap& h) { markRoots(h); });
+    const size_t freed = heap.collect([this](Heap& h) { markRoots(h); });
+    stringBytesAfterCollect_ = heap.textBytes();
+    return freed;
 }
 
 void Vm::maybeCollect() {
-    if (callDepth_ == 0 && heap.allocatedSinceCollect() > 200000) collect();
+    if (callDepth_ != 0) return;
+    // Big strings make few cells: their text counts too.
+    if (heap.allocatedSinceCollect() > 200000 ||
+        heap.textBytes() > stringBytesAfterCollect_ + (uint64_t(64) << 20))
+        collect();
 }
 
 } // namespace yx::avm2

@@ -23,6 +23,18 @@ namespace yx::avm2 {
 // leaves the Vm's public entry points (runScripts, callFunction ... catch it).
 struct AsThrow {
     Value value;
+    // The second time-limit error: no handler in the script may catch it.
+    bool uncatchable = false;
+};
+
+// What one movie's scripts may take; the embedder sets them from the movie and its budget.
+struct ScriptLimits {
+    int maxRecursion = 256;   // nested calls, native work done on a script's behalf included
+    double timeoutMs = 15000; // one entry running longer is stopped (0: never)
+    // The longest string (UTF-16 units) and the text all strings on the heap may hold
+    // together (bytes, garbage not yet collected included).
+    uint64_t maxStringUnits = uint64_t(32) << 20;
+    uint64_t stringHeapBytes = uint64_t(512) << 20;
 };
 
 // The classes the machine itself needs to reach.
@@ -88,6 +100,10 @@ public:
     // --- strings and namespaces ---------------------------------------------------------
     String* str(std::u16string_view s);
     String* str(std::string_view utf8);
+    // A new string built by a script (concatenation, join ...): throws MemoryError past the
+    // longest string, and stops the movie past the strings' share of its memory.
+    String* newString(std::u16string s);
+    void checkStringLength(uint64_t units);
     String* emptyString() const { return empty_; }
     Value strValue(std::string_view utf8) { return Value::string(str(utf8)); }
     const Ns* ns(NsKind kind, std::u16string_view uri);
@@ -114,6 +130,7 @@ public:
     // a < b: true, false, or undefined (NaN) as -1.
     int lessThan(const Value& a, const Value& b);
     Value add(const Value& a, const Value& b);
+    Value concat(String* a, String* b);
 
     // --- types ----------------------------------------------------------------------------
     ClassObject* classOf(const Value& v);  // the class of any value (int for ints ...)
@@ -153,16 +170,29 @@ public:
     };
     std::vector<Method*> callStack; // for stack traces
     Value currentCallee; // the function object being entered (for arguments.callee)
-    // Backward branches left before a script is stopped as running too long (Flash Player
-    // uses a 15 s clock; a count keeps runs repeatable). Reset for each top-level entry.
-    uint64_t branchBudget = 50000000;
-    uint64_t branchesLeft = 50000000;
+
+    // --- limits (Limits.cpp) ------------------------------------------------------------------
+    ScriptLimits limits;
+    // The monotonic clock (ms) a script's running time is measured on; unset: the system's.
+    std::function<double()> scriptClockMs;
+    // Asked when a script has run past its time limit: true stops it, false grants another
+    // period (Flash Player's question to the user). Unset: stop it.
+    std::function<bool()> abortSlowScript;
+    // Told when a script was stopped for running too long (a warning for the embedder).
+    std::function<void(std::string_view reason)> scriptStopped;
+    // Told when the movie's strings went over their share of its memory; the machine then
+    // runs no more script of this movie.
+    std::function<void()> stringBudgetExceeded;
+    bool stopped() const { return stopped_; }
+    // A hard cap on backward branches per entry (0: none), for fuzzing: past it the entry
+    // ends as if its time were up.
+    uint64_t branchBudget = 0;
     void backwardBranch() {
-        if (branchesLeft-- == 0) {
-            branchesLeft = branchBudget;
-            throwError(classes.error, 1502);
-        }
+        ++branchCount_;
+        if (branchBudget && branchCount_ > branchBudget) timeUp(true);
+        if ((branchCount_ & 0x3FF) == 0) checkTime();
     }
+    void checkTime();
 
     // --- errors -----------------------------------------------------------------------------
     [[noreturn]] void throwError(ClassObject* cls, int id, std::initializer_list<std::string_view> args = {});
@@ -270,6 +300,21 @@ private:
     ScriptEnv builtinScript_;
     String* empty_ = nullptr;
     int callDepth_ = 0;
+    // ---- limits ----
+    enum class TimeState : uint8_t { Running, Warned, Killed };
+    [[noreturn]] void timeUp(bool uncatchable);
+    [[noreturn]] void stackOverflow();
+    [[noreturn]] void limitError(const char* className, int id, bool uncatchable);
+    double clockMs() const;
+    void beginEntry();
+    bool endEntry(); // true when the entry was stopped by the time limit
+    int entries_ = 0;
+    uint64_t branchCount_ = 0, callCount_ = 0;
+    double entryStartMs_ = 0, warnedAtMs_ = 0;
+    TimeState timeState_ = TimeState::Running;
+    bool makingLimitError_ = false;
+    bool stopped_ = false;
+    uint64_t stringBytesAfterCollect_ = 0;
     std::vector<Traits*> traitsRoots_;
     std::vector<ClassObject*> classRoots_;
     std::map<std::pair<ClassObject*, ClassObject*>, ClassObject*> vectorTypes_;

@@ -1,7 +1,8 @@
 #pragma once
-// What one movie may take of the machine's memory: script bitmaps, display objects and the
-// length of one string. A movie that goes over is stopped with a message (the program and
-// its other movies go on); the numbers are far above what real movies use.
+// What one movie may take of the machine's memory: script bitmaps, display objects, the
+// length of one string and the text of all strings together. A movie that goes over is
+// stopped with a message (the program and its other movies go on); the numbers are far above
+// what real movies use.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,9 @@ struct MemoryLimits {
     uint64_t bitmapBytes = uint64_t(1) << 30; // pixels of all script bitmaps alive at once
     uint64_t displayObjects = 200'000;        // objects alive at once, on stage or just removed
     uint64_t stringBytes = uint64_t(64) << 20; // the longest string a script may build
+    // Text of all the strings a movie's scripts hold at once (ActionScript 3, whose heap also
+    // holds garbage until the script returns).
+    uint64_t stringHeapBytes = uint64_t(512) << 20;
 };
 
 class MemoryBudget {

@@ -146,6 +146,9 @@ void MovieLoader::handle(format::Tag&& tag) {
             rt_.log("character " + std::to_string(id) + " defined twice; the first one stays");
     };
 
+    // Which script machine the movie needs is known before its first frame is complete.
+    if (auto* fa = std::get_if<FileAttributes>(&v)) stage_.actionScript3 = fa->actionScript3;
+    else if (std::holds_alternative<DoAbc>(v)) stage_.actionScript3 = true;
     if (addControlTag(*root_, v, stage_.version)) return;
     if (auto* ia = std::get_if<DoInitAction>(&v)) {
         root_->add(std::move(*ia));

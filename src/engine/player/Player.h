@@ -29,6 +29,7 @@ struct StageInfo {
     uint32_t background = 0xFFFFFFFF;    // 0xAARRGGBB, white until SetBackgroundColor
     int maxRecursion = 256;              // script call depth, from ScriptLimits
     int scriptTimeoutSeconds = 15;       // a script running longer is stopped (ScriptLimits)
+    bool actionScript3 = false;          // FileAttributes names ActionScript 3 (or DoABC came)
 };
 
 class Backends; // renderer-independent hooks: audio, navigation, log (see Backends.h)

@@ -242,6 +242,15 @@ bool inside(const std::filesystem::path& folder, const std::filesystem::path& pa
 
 } // namespace
 
+int64_t PlayerHost::sharedObjectRoom(std::string_view key) {
+    const std::string file = sharedObjectFile(key);
+    if (file.empty()) return -1;
+    const std::filesystem::path target(file);
+    const uint64_t quota = player_.storageQuota();
+    const uint64_t others = storedBytes(target.parent_path().parent_path(), target, quota);
+    return others >= quota ? 0 : int64_t(quota - others);
+}
+
 bool PlayerHost::saveSharedObject(std::string_view key, const std::string& bytes) {
     namespace fs = std::filesystem;
     const std::string file = sharedObjectFile(key);

@@ -44,6 +44,7 @@ public:
     bool movieStopped() override;
     bool wantsCollection() override;
     uint64_t sharedObjectQuota() override;
+    int64_t sharedObjectRoom(std::string_view key) override;
 
     // ---- loading (PlayerHostLoading.cpp) ----
     bool loadMovie(std::string_view url, avm1::DisplayObject* target, int level, int method,

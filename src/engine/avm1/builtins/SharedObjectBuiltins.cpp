@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace yx::avm1 {
 
@@ -100,18 +101,47 @@ Value soGetLocal(NativeCall& c) {
     return so;
 }
 
+// so.onStatus(info) on the next timer pass, as the answer to Flash Player's storage dialog
+// came after flush had returned "pending".
+void statusLater(Vm& vm, Object* so, const char* code, const char* level) {
+    Object* info = vm.newObject();
+    vm.put(info, "code", Value(code));
+    vm.put(info, "level", Value(level));
+    Vm::Timer t;
+    t.id = deferredTimerId(vm);
+    t.interval = 0;
+    t.due = vm.host().timerMs();
+    t.repeat = false;
+    t.fn = so;
+    t.method = "onStatus";
+    t.args = {Value(info)};
+    vm.timers[t.id] = std::move(t);
+}
+
+// flush(minDiskSpace): true once written; "pending" when the store, or the room asked for,
+// does not fit the movie's allowance (Flash Player then asks the user for more; this player
+// never grants more, so the answer is always no, through onStatus); false when the movie may
+// not store anything or the write failed.
 Value soFlush(NativeCall& c) {
     Vm& vm = c.vm;
     Object* so = c.thisObject();
     if (!so || !so->findOwn("__key", true)) return false;
-    // Asking for more room than the movie's quota is answered at once: Flash Player would
-    // ask the user, and this player never grants more (false, as for a user who declined).
-    if (!c.args.empty() && !c.args[0].isUndefined() &&
-        vm.toNumber(c.args[0]) > static_cast<double>(vm.host().sharedObjectQuota()))
-        return false;
+    const std::string key = nameOf(vm, so);
+    const int64_t room = vm.host().sharedObjectRoom(key);
+    if (room < 0) return false;
+    double asked = c.args.empty() || c.args[0].isUndefined() ? 0 : vm.toNumber(c.args[0]);
+    if (!(asked > 0)) asked = 0;
     Object* data = vm.get(so, "data").asObject();
-    std::string name = vm.toString(vm.get(so, "__name"));
-    return vm.host().saveSharedObject(nameOf(vm, so), serialize(vm, name, data));
+    const std::string bytes = serialize(vm, vm.toString(vm.get(so, "__name")), data);
+    if (bytes.size() > static_cast<uint64_t>(room) ||
+        asked > static_cast<double>(vm.host().sharedObjectQuota())) {
+        vm.host().logMessage("shared object not saved: the movie's " +
+                             std::to_string(vm.host().sharedObjectQuota() / 1024) +
+                             " KB of local storage are used up");
+        statusLater(vm, so, "SharedObject.Flush.Failed", "error");
+        return "pending";
+    }
+    return vm.host().saveSharedObject(key, bytes);
 }
 
 Value soClear(NativeCall& c) {

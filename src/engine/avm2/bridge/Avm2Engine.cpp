@@ -8,7 +8,9 @@
 #include "engine/avm2/builtins/Builtins.h"
 #include "engine/format/ControlRecords.h"
 #include "engine/player/Backends.h"
+#include "engine/player/MemoryBudget.h"
 #include "engine/player/Player.h"
+#include "engine/player/Runtime.h"
 
 namespace yx::avm2::bridge {
 
@@ -27,6 +29,7 @@ public:
             if (const auto& fixed = player_.backends().fixedClock()) return fixed->offsetMinutes;
             return NAN; // the machine's own zone
         };
+        connectLimits();
     }
 
     void runActions(player::DisplayObject&, std::span<const uint8_t>, player::ActionOrigin) override {}
@@ -34,6 +37,7 @@ public:
     void loadAbc(player::DisplayObject&, const format::DoAbc& tag) override {
         // Each tag once, however often its frame is reached.
         if (!loaded_.insert(tag.abc.data()).second) return;
+        applyLimits();
         vm_.swfVersion = player_.stage().version;
         std::string error;
         // Flag 1: load lazily; the scripts run when first needed (the document class, a
@@ -43,6 +47,7 @@ public:
     }
 
     void symbolClasses(player::DisplayObject&, const format::SymbolClass& tag) override {
+        applyLimits();
         for (const auto& link : tag.symbols) {
             if (link.id != 0 || documentMade_) continue;
             documentMade_ = true;
@@ -66,11 +71,33 @@ public:
     }
 
     void advanceTime(double) override {
+        applyLimits();
         vm_.runPendingScripts();
         vm_.maybeCollect();
     }
 
 private:
+    // The player's clock, question and log serve the machine's limits; going over the
+    // strings' budget stops the movie as any other part of the budget does.
+    void connectLimits() {
+        vm_.scriptClockMs = [this] { return player_.backends().monotonicMs(); };
+        vm_.abortSlowScript = [this] { return player_.backends().abortSlowScript(); };
+        vm_.scriptStopped = [this](std::string_view reason) {
+            player_.backends().log().message("script stopped: " + std::string(reason));
+        };
+        vm_.stringBudgetExceeded = [this] {
+            player_.runtime().halt(player::MemoryBudget::overMessage("strings"));
+        };
+    }
+    // ScriptLimits may come after the first scripts; the budget may be set by the owner late.
+    void applyLimits() {
+        vm_.limits.maxRecursion = player_.stage().maxRecursion;
+        vm_.limits.timeoutMs = player_.stage().scriptTimeoutSeconds * 1000.0;
+        const auto& memory = player_.memory().limits;
+        vm_.limits.maxStringUnits = memory.stringBytes / sizeof(char16_t);
+        vm_.limits.stringHeapBytes = memory.stringHeapBytes;
+    }
+
     player::Player& player_;
     Vm vm_;
     std::set<const void*> loaded_;

@@ -206,8 +206,15 @@ Value concat(Vm& vm, Value s, std::span<const Value> args) {
 std::u16string joinItems(Vm& vm, ArrayObject* a, const std::u16string& sep) {
     std::u16string out;
     for (size_t i = 0; i < a->items.size(); ++i) {
-        if (i) out += sep;
-        if (!a->items[i].isNullish()) out += vm.toU16(a->items[i]);
+        // Checked before each part is added, so an over-long result is never built.
+        if (i) {
+            vm.checkStringLength(uint64_t(out.size()) + sep.size());
+            out += sep;
+        }
+        if (a->items[i].isNullish()) continue;
+        const String* item = vm.toString(a->items[i]);
+        vm.checkStringLength(uint64_t(out.size()) + item->text.size());
+        out += item->text;
     }
     return out;
 }
@@ -215,12 +222,12 @@ std::u16string joinItems(Vm& vm, ArrayObject* a, const std::u16string& sep) {
 Value join(Vm& vm, Value s, std::span<const Value> args) {
     ArrayObject* a = self(vm, s);
     std::u16string sep = args.empty() || args[0].isUndefined() ? u"," : vm.toU16(args[0]);
-    return Value::string(vm.str(joinItems(vm, a, sep)));
+    return Value::string(vm.newString(joinItems(vm, a, sep)));
 }
 
 Value toString(Vm& vm, Value s, std::span<const Value>) {
     if (s.isObject() && s.asObject() == vm.classes.array->prototype) return Value::string(vm.emptyString());
-    return Value::string(vm.str(joinItems(vm, self(vm, s), u",")));
+    return Value::string(vm.newString(joinItems(vm, self(vm, s), u",")));
 }
 
 Value reverse(Vm& vm, Value s, std::span<const Value>) {

@@ -15,7 +15,7 @@ std::u16string thisText(Vm& vm, const Value& self) {
     return vm.toU16(self);
 }
 
-Value strV(Vm& vm, std::u16string s) { return Value::string(vm.str(s)); }
+Value strV(Vm& vm, std::u16string s) { return Value::string(vm.newString(std::move(s))); }
 
 // An integer position argument (ToInteger), with `def` when absent.
 double intArg(Vm& vm, std::span<const Value> a, size_t i, double def) {
