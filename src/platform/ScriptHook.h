@@ -10,7 +10,7 @@ class ScriptEngine;
 
 namespace yx::platform {
 
-// The ActionScript engine for `player`.
+// The ActionScript engine for the movie of `player`: the machine its stage info names.
 std::unique_ptr<player::ScriptEngine> makeScriptEngine(player::Player& player);
 
 } // namespace yx::platform

@@ -1,5 +1,6 @@
 // Defining native classes, methods and globals.
 #include "engine/avm2/builtins/Builtins.h"
+#include "engine/avm2/flash/Events.h"
 
 namespace yx::avm2 {
 
@@ -19,7 +20,8 @@ void Vm::installBuiltins() {
     installJsonClass(*this);
     installDictionaryClass(*this);
     installGlobalFunctions(*this);
-    installFlashStandIns(*this);
+    installEventDispatcher(*this);
+    installEventClasses(*this);
 }
 
 ClassObject* Vm::defineClass(std::string_view pkg, std::string_view name, ClassObject* base,

@@ -363,6 +363,7 @@ void Vm::markRoots(Heap& h) {
     for (Traits* t : traitsRoots_) h.mark(t);
     for (auto& kv : vectorTypes_) h.mark(kv.second);
     for (const Value& v : roots) h.mark(v);
+    if (markHost) markHost(h);
     h.mark(currentCallee);
     for (auto& u : units_) {
         for (String* s : u->strings) h.mark(s);

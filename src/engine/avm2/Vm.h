@@ -227,6 +227,11 @@ public:
     void maybeCollect();
     size_t collect();
     std::vector<Value> roots; // values the embedder keeps alive (document object ...)
+    // The embedder's own context (the player bridge) and the cells it keeps alive.
+    void* host = nullptr;
+    std::function<void(Heap&)> markHost;
+    // An object started listening for `type` (the embedder broadcasts enterFrame & co.).
+    std::function<void(Object*, const std::u16string& type)> listenerAdded;
 
     // Classes and scopes made by bytecode (Classes.cpp).
     ClassObject* newClass(AbcUnit& unit, uint32_t classIndex, ClassObject* base, Scope* scope);
