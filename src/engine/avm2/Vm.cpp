@@ -101,13 +101,17 @@ void Vm::reportUncaught(const Value& error) {
 }
 
 bool Vm::guarded(const std::function<void()>& fn) {
-    branchesLeft = branchBudget;
+    // Also entered from native code inside a running script (a constructor a goto runs):
+    // an error caught here unwinds only the calls made inside.
+    const size_t stackDepth = callStack.size();
+    const int callDepth = callDepth_;
+    if (callDepth == 0) branchesLeft = branchBudget;
     try {
         fn();
         return true;
     } catch (AsThrow& t) {
-        callStack.clear();
-        callDepth_ = 0;
+        callStack.resize(std::min(stackDepth, callStack.size()));
+        callDepth_ = callDepth;
         reportUncaught(t.value);
         return false;
     }
