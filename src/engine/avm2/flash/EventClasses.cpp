@@ -253,18 +253,20 @@ Value toStringFn(Vm& vm, Value s, std::span<const Value>) {
     return formatToString(vm, s, args);
 }
 
-// stageX/stageY: the local point in stage coordinates; without a display target, the same.
+// stageX/stageY: the local point in stage coordinates; without a display target there is no
+// stage to map to and Flash Player gives 0 (NaN stays NaN).
 Value stageCoordinate(Vm& vm, Value s, int axis) {
     EventObject* e = self(vm, s);
     if (e->fields.size() < 2) return Value::number(kNaN);
     double local = vm.toNumber(e->fields[axis]);
     Value target = e->target;
-    if (!target.isObject() || std::isnan(local)) return Value::number(local);
+    if (std::isnan(local)) return Value::number(local);
+    if (!target.isObject()) return Value::number(0);
     Value lp = e->fields[0], lq = e->fields[1];
     Value fn = vm.getProperty(target, Name::qname(vm.publicNs, vm.str("localToGlobal")));
-    if (!fn.isObject()) return Value::number(local);
+    if (!fn.isObject()) return Value::number(0);
     ClassObject* pointClass = vm.findClass(u"flash.geom.Point");
-    if (!pointClass) return Value::number(local);
+    if (!pointClass) return Value::number(0);
     Value point = vm.construct(Value::object(pointClass), std::vector<Value>{lp, lq});
     Value global = vm.call(fn, target, std::span<const Value>(&point, 1));
     return vm.get(global, axis == 0 ? "x" : "y");
