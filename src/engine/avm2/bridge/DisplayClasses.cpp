@@ -305,6 +305,12 @@ Value swapChildren(Vm& vm, Value s, Args a) {
     return swapChildrenAt(vm, s, idx);
 }
 
+Value getGraphics(Vm& vm, Value s, Args) {
+    DisplayNode* n = node(vm, s);
+    obj(vm, s);
+    return graphicsOf(vm, *n);
+}
+
 Value trueFn(Vm&, Value, Args) { return Value::boolean(true); }
 Value falseFn(Vm&, Value, Args) { return Value::boolean(false); }
 Value nothing(Vm&, Value, Args) { return Value(); }
@@ -484,6 +490,7 @@ void installDisplayClasses(Vm& vm, Host& h) {
 
     ClassObject* sp = define(vm, "Sprite", c);
     vm.instanceAccessor(sp, "buttonMode", &falseFn, &nothing);
+    vm.instanceAccessor(sp, "graphics", &getGraphics, nullptr);
     vm.instanceAccessor(sp, "useHandCursor", &trueFn, &nothing);
     h.classes.sprite = sp;
 
@@ -504,6 +511,8 @@ void installDisplayClasses(Vm& vm, Host& h) {
     h.classes.movieClip = mc;
 
     h.classes.shape = define(vm, "Shape", d);
+    vm.instanceAccessor(h.classes.shape, "graphics", &getGraphics, nullptr);
+    installGraphicsClass(vm, h);
     h.classes.morphShape = define(vm, "MorphShape", d);
     h.classes.staticText = vm.defineClass("flash.text", "StaticText", d, &ctor);
     h.classes.staticText->isSealed = true;

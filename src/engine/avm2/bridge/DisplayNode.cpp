@@ -38,6 +38,7 @@ DisplayNode::~DisplayNode() {
 void DisplayNode::trace(Heap& heap) {
     DispatcherObject::trace(heap);
     for (auto& [frame, fn] : frameScripts) heap.mark(fn);
+    heap.mark(graphics);
     if (!obj) return;
     markBelow(heap, *obj);
     // A child kept by script keeps its parents (and so the object owning the tree).

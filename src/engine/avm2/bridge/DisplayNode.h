@@ -32,6 +32,7 @@ public:
     std::map<int, Value> frameScripts; // addFrameScript, by 0-based frame
     int scriptFrame = 0;               // the frame whose script last ran (1-based)
     Host* owner = nullptr;
+    Value graphics; // its Graphics object, made on first use
     bool isStage = false; // the Stage: no player object of its own
     DispatcherObject* eventParent() override;
     const char* nativeKind() const override { return "DisplayObject"; }
@@ -63,7 +64,7 @@ public:
         ClassObject *displayObject = nullptr, *interactive = nullptr, *container = nullptr,
                     *sprite = nullptr, *movieClip = nullptr, *shape = nullptr, *simpleButton = nullptr,
                     *textField = nullptr, *staticText = nullptr, *bitmap = nullptr, *morphShape = nullptr,
-                    *video = nullptr, *stage = nullptr;
+                    *video = nullptr, *stage = nullptr, *graphics = nullptr;
     } classes;
     Value stageObject = Value::null();
     std::set<DisplayNode*> nodes; // every live node, to unlink them all when the engine goes
@@ -95,5 +96,8 @@ public:
 Host& host(Vm& vm);
 
 void installDisplayClasses(Vm& vm, Host& host);
+void installGraphicsClass(Vm& vm, Host& host);
+// The Graphics object drawing into `node` (a Sprite or Shape), made on first use.
+Value graphicsOf(Vm& vm, DisplayNode& node);
 
 } // namespace yx::avm2::bridge
