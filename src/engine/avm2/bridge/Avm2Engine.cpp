@@ -43,6 +43,7 @@ public:
             if (d && std::find(list.begin(), list.end(), d) == list.end()) list.push_back(d);
         };
         installDisplayClasses(vm_, host_);
+        installTimerClasses(vm_);
     }
 
     ~Avm2Engine() override {
@@ -105,8 +106,9 @@ public:
         vm_.maybeCollect();
     }
 
-    void advanceTime(double) override {
+    void advanceTime(double timerMs) override {
         vm_.runPendingScripts();
+        if (!player_.halted()) host_.runTimers(timerMs);
         vm_.maybeCollect();
     }
 

@@ -67,6 +67,18 @@ public:
                     *video = nullptr, *stage = nullptr, *graphics = nullptr;
     } classes;
     Value stageObject = Value::null();
+    // Running Timers and setTimeout/setInterval callbacks (kept alive while they wait).
+    std::vector<DispatcherObject*> timers;
+    struct Callback {
+        uint32_t id = 0;
+        Value fn;
+        std::vector<Value> args;
+        double due = 0, interval = 0;
+        bool repeat = false;
+    };
+    std::vector<Callback> callbacks;
+    uint32_t lastCallbackId = 0;
+    void runTimers(double timerMs);
     std::set<DisplayNode*> nodes; // every live node, to unlink them all when the engine goes
 
     // Unlinks every node from its player object and frees what nodes own, so the machine
@@ -97,6 +109,7 @@ Host& host(Vm& vm);
 
 void installDisplayClasses(Vm& vm, Host& host);
 void installGraphicsClass(Vm& vm, Host& host);
+void installTimerClasses(Vm& vm);
 // The Graphics object drawing into `node` (a Sprite or Shape), made on first use.
 Value graphicsOf(Vm& vm, DisplayNode& node);
 

@@ -192,6 +192,11 @@ void Host::markAll(Heap& heap) {
         if (DisplayNode* n = nodeOf(player.root())) heap.mark(n);
     for (auto& [type, list] : broadcasts)
         for (DispatcherObject* d : list) heap.mark(d);
+    for (DispatcherObject* t : timers) heap.mark(t);
+    for (const Callback& c : callbacks) {
+        heap.mark(c.fn);
+        for (const Value& v : c.args) heap.mark(v);
+    }
 }
 
 } // namespace yx::avm2::bridge
