@@ -61,7 +61,18 @@ public:
         if (host_.pendingSet.insert(&object).second) host_.pending.push_back(&object);
     }
 
+    void mouseEvent(std::string_view name) override {
+        if (!player_.halted()) host_.mouseInput(name);
+    }
+    void keyDown(int code, char32_t ch) override {
+        if (!player_.halted()) host_.keyInput(true, code, ch);
+    }
+    void keyUp(int code, char32_t ch) override {
+        if (!player_.halted()) host_.keyInput(false, code, ch);
+    }
+
     void objectDestroyed(player::DisplayObject& object) override {
+
         if (host_.pendingSet.erase(&object)) std::erase(host_.pending, &object);
     }
 

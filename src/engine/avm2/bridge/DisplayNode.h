@@ -79,6 +79,13 @@ public:
     std::vector<Callback> callbacks;
     uint32_t lastCallbackId = 0;
     void runTimers(double timerMs);
+    // Input: the object under the mouse and the one pressed (by serial; objects may go).
+    player::DisplayObject* mouseTarget();
+    void mouseEvent(std::string_view type, player::DisplayObject* target, bool bubbles);
+    void mouseInput(std::string_view what); // onMouseDown, onMouseUp, onMouseMove
+    void keyInput(bool down, int keyCode, char32_t ch);
+    uint64_t hoverSerial = 0, pressedSerial = UINT64_MAX;
+    bool mouseDown = false;
     std::set<DisplayNode*> nodes; // every live node, to unlink them all when the engine goes
 
     // Unlinks every node from its player object and frees what nodes own, so the machine
