@@ -28,7 +28,7 @@ struct Field {
     double number = 0; // default of numeric kinds (NaN where Flash Player uses it)
 };
 
-struct EventSpec {
+struct EventLayout {
     const char* name;
     const char* base; // null: Event itself
     bool bubbles;     // default of the constructor's second argument
@@ -39,8 +39,8 @@ struct EventSpec {
 
 const double kNaN = std::nan("");
 
-const std::vector<EventSpec>& specs() {
-    static const std::vector<EventSpec> all = {
+const std::vector<EventLayout>& layouts() {
+    static const std::vector<EventLayout> all = {
         {"Event", nullptr, false, {}, {},
          {{"ACTIVATE", "activate"}, {"ADDED", "added"}, {"ADDED_TO_STAGE", "addedToStage"},
           {"CANCEL", "cancel"}, {"CHANGE", "change"}, {"CLEAR", "clear"}, {"CLOSE", "close"},
@@ -102,23 +102,23 @@ const std::vector<EventSpec>& specs() {
     return all;
 }
 
-const EventSpec* specNamed(std::u16string_view name) {
-    for (const auto& s : specs())
+const EventLayout* layoutNamed(std::u16string_view name) {
+    for (const auto& s : layouts())
         if (fromUtf8(s.name) == name) return &s;
     return nullptr;
 }
 
 // The nearest native event class of `cls` (a movie's own event classes extend them).
-ClassObject* nativeClass(Vm& vm, ClassObject* cls, const EventSpec** spec) {
+ClassObject* nativeClass(Vm& vm, ClassObject* cls, const EventLayout** layout) {
     const Ns* events = vm.ns(NsKind::Public, u"flash.events");
     for (ClassObject* c = cls; c; c = c->base) {
         if (c->ns != events) continue;
-        if (const EventSpec* s = specNamed(c->name)) {
-            *spec = s;
+        if (const EventLayout* s = layoutNamed(c->name)) {
+            *layout = s;
             return c;
         }
     }
-    *spec = &specs()[0];
+    *layout = &layouts()[0];
     return nullptr;
 }
 
@@ -156,14 +156,14 @@ EventObject* self(Vm& vm, const Value& v) {
 
 Value ctor(Vm& vm, Value selfV, std::span<const Value> args) {
     EventObject* e = self(vm, selfV);
-    const EventSpec* spec = nullptr;
-    nativeClass(vm, e->cls, &spec);
+    const EventLayout* layout = nullptr;
+    nativeClass(vm, e->cls, &layout);
     e->type = vm.toString(arg(args, 0));
-    e->bubbles = args.size() > 1 ? vm.toBoolean(args[1]) : spec->bubbles;
+    e->bubbles = args.size() > 1 ? vm.toBoolean(args[1]) : layout->bubbles;
     e->cancelable = vm.toBoolean(arg(args, 2));
     e->fields.clear();
-    for (size_t i = 0; i < spec->fields.size(); ++i) {
-        const Field& f = spec->fields[i];
+    for (size_t i = 0; i < layout->fields.size(); ++i) {
+        const Field& f = layout->fields[i];
         e->fields.push_back(3 + i < args.size() ? convertField(vm, f, args[3 + i]) : defaultField(vm, f));
     }
     return Value();
@@ -176,9 +176,9 @@ template <int I> Value getField(Vm& vm, Value selfV, std::span<const Value>) {
 
 template <int I> Value setField(Vm& vm, Value selfV, std::span<const Value> args) {
     EventObject* e = self(vm, selfV);
-    const EventSpec* spec = nullptr;
-    nativeClass(vm, e->cls, &spec);
-    if (I < int(e->fields.size()) && I < int(spec->fields.size())) e->fields[I] = convertField(vm, spec->fields[I], arg(args, 0));
+    const EventLayout* layout = nullptr;
+    nativeClass(vm, e->cls, &layout);
+    if (I < int(e->fields.size()) && I < int(layout->fields.size())) e->fields[I] = convertField(vm, layout->fields[I], arg(args, 0));
     return Value();
 }
 
@@ -216,8 +216,8 @@ Value isDefaultPrevented(Vm& vm, Value s, std::span<const Value>) { return Value
 
 Value clone(Vm& vm, Value s, std::span<const Value>) {
     EventObject* e = self(vm, s);
-    const EventSpec* spec = nullptr;
-    ClassObject* cls = nativeClass(vm, e->cls, &spec);
+    const EventLayout* layout = nullptr;
+    ClassObject* cls = nativeClass(vm, e->cls, &layout);
     if (!cls) cls = e->cls;
     Object* copyObj = vm.allocInstance(cls);
     auto* copy = dynamic_cast<EventObject*>(copyObj);
@@ -245,11 +245,11 @@ Value formatToString(Vm& vm, Value s, std::span<const Value> args) {
 
 Value toStringFn(Vm& vm, Value s, std::span<const Value>) {
     EventObject* e = self(vm, s);
-    const EventSpec* spec = nullptr;
-    nativeClass(vm, e->cls, &spec);
-    std::vector<Value> args{Value::string(vm.str(spec->name)), vm.strValue("type"), vm.strValue("bubbles"),
+    const EventLayout* layout = nullptr;
+    nativeClass(vm, e->cls, &layout);
+    std::vector<Value> args{Value::string(vm.str(layout->name)), vm.strValue("type"), vm.strValue("bubbles"),
                             vm.strValue("cancelable"), vm.strValue("eventPhase")};
-    for (const char* f : spec->shown) args.push_back(vm.strValue(f));
+    for (const char* f : layout->shown) args.push_back(vm.strValue(f));
     return formatToString(vm, s, args);
 }
 
@@ -281,23 +281,23 @@ EventObject* makeEvent(Vm& vm, std::string_view type, bool bubbles, bool cancela
     if (!cls) cls = vm.findClass(u"flash.events.Event");
     auto* e = dynamic_cast<EventObject*>(vm.allocInstance(cls));
     if (!e) return nullptr;
-    const EventSpec* spec = nullptr;
-    nativeClass(vm, cls, &spec);
+    const EventLayout* layout = nullptr;
+    nativeClass(vm, cls, &layout);
     e->type = vm.str(type);
     e->bubbles = bubbles;
     e->cancelable = cancelable;
-    for (const Field& f : spec->fields) e->fields.push_back(defaultField(vm, f));
+    for (const Field& f : layout->fields) e->fields.push_back(defaultField(vm, f));
     return e;
 }
 
 void installEventClasses(Vm& vm) {
     std::map<std::string, ClassObject*> made;
-    for (const EventSpec& spec : specs()) {
-        ClassObject* base = spec.base ? made[spec.base] : nullptr;
-        ClassObject* c = vm.defineClass("flash.events", spec.name, base, &ctor, base ? nullptr : &allocEvent);
+    for (const EventLayout& layout : layouts()) {
+        ClassObject* base = layout.base ? made[layout.base] : nullptr;
+        ClassObject* c = vm.defineClass("flash.events", layout.name, base, &ctor, base ? nullptr : &allocEvent);
         c->isSealed = true;
-        made[spec.name] = c;
-        for (const auto& [name, value] : spec.constants) vm.staticConst(c, name, vm.strValue(value));
+        made[layout.name] = c;
+        for (const auto& [name, value] : layout.constants) vm.staticConst(c, name, vm.strValue(value));
         if (!base) {
             vm.instanceAccessor(c, "type", &getType, nullptr);
             vm.instanceAccessor(c, "bubbles", &getBubbles, nullptr);
@@ -315,15 +315,15 @@ void installEventClasses(Vm& vm) {
             continue;
         }
         // Fields the base class already declares keep its accessors.
-        size_t inherited = spec.base ? specNamed(fromUtf8(spec.base))->fields.size() : 0;
-        for (size_t i = inherited; i < spec.fields.size() && i < std::size(kGetters); ++i)
-            vm.instanceAccessor(c, spec.fields[i].name, kGetters[i], kSetters[i]);
-        if (std::string_view(spec.name) == "MouseEvent") {
+        size_t inherited = layout.base ? layoutNamed(fromUtf8(layout.base))->fields.size() : 0;
+        for (size_t i = inherited; i < layout.fields.size() && i < std::size(kGetters); ++i)
+            vm.instanceAccessor(c, layout.fields[i].name, kGetters[i], kSetters[i]);
+        if (std::string_view(layout.name) == "MouseEvent") {
             vm.instanceAccessor(c, "stageX", &stageX, nullptr);
             vm.instanceAccessor(c, "stageY", &stageY, nullptr);
             vm.instanceMethod(c, "updateAfterEvent", &nothing, 0);
         }
-        if (std::string_view(spec.name) == "KeyboardEvent" || std::string_view(spec.name) == "TimerEvent")
+        if (std::string_view(layout.name) == "KeyboardEvent" || std::string_view(layout.name) == "TimerEvent")
             vm.instanceMethod(c, "updateAfterEvent", &nothing, 0);
     }
 }
