@@ -10,7 +10,7 @@ class ScriptEngine;
 
 namespace yx::platform {
 
-// The ActionScript engine for `player`: ActionScript 1/2 or 3, as the movie it loads names.
+// The ActionScript engine for the movie of `player`: the machine its stage info names.
 std::unique_ptr<player::ScriptEngine> makeScriptEngine(player::Player& player);
 
 } // namespace yx::platform

@@ -86,7 +86,8 @@ void TShockwaveFlash::NewPlayer() {
     FPlayer->backends().setSlowScriptQuestion([this] { return AskSlowScript(); });
     FPlayer->backends().setAudio(FAudio.get());
     FPlayer->backends().setBitmaps(std::make_unique<yx::render::QtBitmapBackend>(*FPlayer));
-    FPlayer->setScriptEngine(yx::platform::makeScriptEngine(*FPlayer));
+    // The machine is chosen once the movie's first tags are in.
+    FPlayer->setScriptEngineFactory(&yx::platform::makeScriptEngine);
     // Movies' SharedObject stores live with the user's data, one folder for all movies.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty()) FPlayer->setStorageFolder((data + "/yingxia/SharedObjects").toStdString());

@@ -1,6 +1,7 @@
 // Defining native classes, methods and globals.
 #include "engine/avm2/builtins/Builtins.h"
 #include "engine/avm2/xml/XmlObject.h"
+#include "engine/avm2/flash/Events.h"
 
 namespace yx::avm2 {
 
@@ -25,7 +26,8 @@ void Vm::installBuiltins() {
     installByteArrayClass(*this);
     installProxyClass(*this);
     installGlobalFunctions(*this);
-    installFlashStandIns(*this);
+    installEventDispatcher(*this);
+    installEventClasses(*this);
 }
 
 ClassObject* Vm::defineClass(std::string_view pkg, std::string_view name, ClassObject* base,

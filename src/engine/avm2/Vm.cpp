@@ -102,7 +102,7 @@ bool Vm::guarded(const std::function<void()>& fn) {
         endEntry();
         return true;
     } catch (AsThrow& t) {
-        callStack.resize(stackSize);
+        callStack.resize(std::min(stackSize, callStack.size()));
         callDepth_ = depth;
         // An entry started inside a script does not end the outer script's abort.
         if (t.uncatchable && entries_ > 1) {
@@ -367,6 +367,7 @@ void Vm::markRoots(Heap& h) {
     for (Traits* t : traitsRoots_) h.mark(t);
     for (auto& kv : vectorTypes_) h.mark(kv.second);
     for (const Value& v : roots) h.mark(v);
+    if (markHost) markHost(h);
     h.mark(currentCallee);
     for (auto& u : units_) {
         for (String* s : u->strings) h.mark(s);

@@ -257,6 +257,11 @@ public:
     void maybeCollect();
     size_t collect();
     std::vector<Value> roots; // values the embedder keeps alive (document object ...)
+    // The embedder's own context (the player bridge) and the cells it keeps alive.
+    void* host = nullptr;
+    std::function<void(Heap&)> markHost;
+    // An object started listening for `type` (the embedder broadcasts enterFrame & co.).
+    std::function<void(Object*, const std::u16string& type)> listenerAdded;
 
     // E4X state: the default xml namespace in force (null: none set) and XML's settings.
     const Ns* defaultXmlNs = nullptr;

@@ -480,6 +480,24 @@ bool MovieClip::removeChild(DisplayObject& child) {
     return true;
 }
 
+std::unique_ptr<DisplayObject> MovieClip::takeChild(DisplayObject& child) {
+    auto it = children_.find(child.depth());
+    if (child.parent() != this || it == children_.end() || it->second.get() != &child) return nullptr;
+    auto out = std::move(it->second);
+    children_.erase(it);
+    out->parent_ = nullptr;
+    changed();
+    return out;
+}
+
+bool MovieClip::adoptChild(std::unique_ptr<DisplayObject>& child, int depth) {
+    if (!child || children_.count(depth) || tooDeep()) return false;
+    child->removed_ = false;
+    child->placedByTimeline_ = false;
+    insertChild(std::move(child), depth);
+    return true;
+}
+
 int MovieClip::nextHighestDepth() const {
     if (children_.empty()) return kScriptDepthBase;
     return std::max(kScriptDepthBase, children_.rbegin()->first + 1);

@@ -62,6 +62,11 @@ public:
     bool swapChildDepth(DisplayObject& child, int depth);
     bool removeChild(DisplayObject& child);
     int nextHighestDepth() const;
+    // ActionScript 3 display lists move objects between parents: takeChild hands a child
+    // back without retiring it; adoptChild puts an object made or taken earlier at a free
+    // `depth` (false when the depth is taken or nesting would be too deep).
+    std::unique_ptr<DisplayObject> takeChild(DisplayObject& child);
+    bool adoptChild(std::unique_ptr<DisplayObject>& child, int depth);
 
     // Loading: a new clip playing `timeline` of `movie` (null: an empty clip) takes the
     // place of `child`, with its name, depth, placement and clip events; the old content

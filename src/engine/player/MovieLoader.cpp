@@ -146,9 +146,14 @@ void MovieLoader::handle(format::Tag&& tag) {
             rt_.log("character " + std::to_string(id) + " defined twice; the first one stays");
     };
 
-    // Which script machine the movie needs is known before its first frame is complete.
-    if (auto* fa = std::get_if<FileAttributes>(&v)) stage_.actionScript3 = fa->actionScript3;
-    else if (std::holds_alternative<DoAbc>(v)) stage_.actionScript3 = true;
+    if (auto* fa = std::get_if<FileAttributes>(&v)) {
+        // The flag decides whatever the header's version (a version 8 file with it runs
+        // ActionScript 3).
+        stage_.actionScript3 = fa->actionScript3;
+        fileAttributesSeen_ = true;
+    } else if (std::holds_alternative<DoAbc>(v) && !fileAttributesSeen_) {
+        stage_.actionScript3 = true;
+    }
     if (addControlTag(*root_, v, stage_.version)) return;
     if (auto* ia = std::get_if<DoInitAction>(&v)) {
         root_->add(std::move(*ia));

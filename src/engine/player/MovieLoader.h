@@ -59,6 +59,7 @@ private:
     format::TagReader reader_;
     bool readerStarted_ = false;
     bool ended_ = false;
+    bool fileAttributesSeen_ = false;
     LoadState state_ = LoadState::Empty;
     std::string error_;
     StageInfo stage_;

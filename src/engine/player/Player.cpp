@@ -50,6 +50,7 @@ struct Player::Impl {
     Input input;
     std::unique_ptr<MovieClip> root;
     std::unique_ptr<ScriptEngine> script;
+    ScriptEngineFactory scriptFactory;
     FrameClock clock;
     bool holdAtEnd = true;
     bool yieldWhenLate = false;
@@ -70,6 +71,10 @@ void Player::Impl::ensureRoot() {
     if (!playRequested) root->stop();
     rt.setRoot(root.get());
     backends.audio().setFrameRate(loader.stage().frameRate > 0 ? loader.stage().frameRate : 60);
+    if (!script && scriptFactory) {
+        script = scriptFactory(self);
+        rt.setScript(script.get());
+    }
     if (script) {
         script->attach(self);
         script->objectCreated(*root);
@@ -99,9 +104,11 @@ void Player::Impl::runFrame() {
     std::sort(clips.begin(), clips.end(),
               [](const MovieClip* a, const MovieClip* b) { return a->serial() > b->serial(); });
     bool wasPlaying = root->isPlaying();
+    if (script) script->frameStarting();
     for (MovieClip* clip : clips)
         if (!clip->removed()) clip->runFrame();
     rt.runQueue();
+    if (script) script->frameEnded();
     loads->afterFrame();
     rt.runQueue();
     rt.destroyRetired();
@@ -287,6 +294,8 @@ void Player::setScriptEngine(std::unique_ptr<ScriptEngine> engine) {
         d->script->objectCreated(*d->root);
     }
 }
+
+void Player::setScriptEngineFactory(ScriptEngineFactory factory) { d->scriptFactory = std::move(factory); }
 
 ScriptEngine* Player::scriptEngine() const { return d->script.get(); }
 

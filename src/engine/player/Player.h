@@ -4,6 +4,7 @@
 // and ask the render layer to draw the stage.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -29,7 +30,9 @@ struct StageInfo {
     uint32_t background = 0xFFFFFFFF;    // 0xAARRGGBB, white until SetBackgroundColor
     int maxRecursion = 256;              // script call depth, from ScriptLimits
     int scriptTimeoutSeconds = 15;       // a script running longer is stopped (ScriptLimits)
-    bool actionScript3 = false;          // FileAttributes names ActionScript 3 (or DoABC came)
+    // The machine the movie's scripts need: FileAttributes' flag, or DoABC bytecode in a
+    // movie without FileAttributes (early ActionScript 3 files).
+    bool actionScript3 = false;
 };
 
 class Backends; // renderer-independent hooks: audio, navigation, log (see Backends.h)
@@ -112,6 +115,10 @@ public:
 
     // The script machine; none plays the timeline alone. Set before the first frame runs.
     void setScriptEngine(std::unique_ptr<ScriptEngine> engine);
+    // Makes the engine once the movie's first frame is in, when stage().actionScript3 says
+    // which machine it needs (used when none was set before).
+    using ScriptEngineFactory = std::function<std::unique_ptr<ScriptEngine>(Player&)>;
+    void setScriptEngineFactory(ScriptEngineFactory factory);
     ScriptEngine* scriptEngine() const;
     // Queue code or a handler call to run after the current frame's display work (or at
     // once from input handlers); used by the script engine for constructors and listeners.

@@ -70,6 +70,12 @@ public:
     // ActionScript 3: a SymbolClass tag links characters (0: `target` itself) to classes.
     virtual void symbolClasses(DisplayObject& target, const format::SymbolClass& tag) {}
 
+    // ActionScript 3 frame order: frameStarting runs before the clips step (enterFrame);
+    // frameEnded after they did and their queued code ran (new objects' constructors, frame
+    // scripts, exitFrame).
+    virtual void frameStarting() {}
+    virtual void frameEnded() {}
+
     // Movie time advanced to `timerMs` (getTimer); intervals and timeouts fire here.
     virtual void advanceTime(double timerMs) {}
 };

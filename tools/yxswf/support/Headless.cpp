@@ -63,7 +63,7 @@ std::unique_ptr<Headless> Headless::open(const std::string& path, std::string& e
     h->player.backends().setNavigation(std::move(nav));
     h->player.backends().setAudio(&h->audio);
     h->player.backends().setBitmaps(std::make_unique<yx::render::QtBitmapBackend>(h->player));
-    h->player.setScriptEngine(makeScriptEngine(h->player, isActionScript3(bytes)));
+    h->player.setScriptEngineFactory(&makeScriptEngine);
     // Movies load from their own folder; http(s)://host/path reads <folder>/host/path.
     const QFileInfo info(QString::fromStdString(path));
     h->player.loadService().setBackend(std::make_unique<yx::player::FolderLoadBackend>(

@@ -77,10 +77,8 @@ QImage renderImage(const yx::player::Player& player, QSize size = {});
 // platform the first time it is called, when the program has none.
 void ensureGuiApplication();
 
-// The script machine of this build for a movie of either machine, or null when it has none
-// (the timeline then plays alone).
-std::unique_ptr<yx::player::ScriptEngine> makeScriptEngine(yx::player::Player& player, bool actionScript3);
-// True for an ActionScript 3 movie (FileAttributes flag, or DoABC tags).
-bool isActionScript3(std::span<const uint8_t> file);
+// The script machine of this build for the player's movie (the one its stage info names), or
+// null when the build has none (the timeline then plays alone).
+std::unique_ptr<yx::player::ScriptEngine> makeScriptEngine(yx::player::Player& player);
 
 } // namespace yxswf

@@ -5,10 +5,12 @@
 
 #include "engine/avm2/ErrorMessages.h"
 #include "engine/avm2/Vm.h"
+#include "engine/avm2/bridge/DisplayNode.h"
 #include "engine/avm2/builtins/Builtins.h"
 #include "engine/format/ControlRecords.h"
 #include "engine/player/Backends.h"
 #include "engine/player/MemoryBudget.h"
+#include "engine/player/MovieClip.h"
 #include "engine/player/Player.h"
 #include "engine/player/Runtime.h"
 
@@ -16,9 +18,14 @@ namespace yx::avm2::bridge {
 
 namespace {
 
+bool isBroadcastType(const std::u16string& type) {
+    return type == u"enterFrame" || type == u"frameConstructed" || type == u"exitFrame" || type == u"render" ||
+           type == u"activate" || type == u"deactivate";
+}
+
 class Avm2Engine final : public player::ScriptEngine {
 public:
-    explicit Avm2Engine(player::Player& p) : player_(p) {
+    explicit Avm2Engine(player::Player& p) : player_(p), host_(vm_, p) {
         vm_.traceOutput = [this](std::string_view line) { player_.backends().log().trace(line); };
         vm_.swfVersion = p.stage().version;
         vm_.clockUtcMs = [this]() -> double {
@@ -30,9 +37,47 @@ public:
             return NAN; // the machine's own zone
         };
         connectLimits();
+        vm_.host = &host_;
+        vm_.markHost = [this](Heap& heap) { host_.markAll(heap); };
+        vm_.listenerAdded = [this](Object* o, const std::u16string& type) {
+            if (!isBroadcastType(type)) return;
+            auto* d = dynamic_cast<DispatcherObject*>(o);
+            auto& list = host_.broadcasts[type];
+            if (d && std::find(list.begin(), list.end(), d) == list.end()) list.push_back(d);
+        };
+        installDisplayClasses(vm_, host_);
+        installTimerClasses(vm_);
+    }
+
+    ~Avm2Engine() override {
+        // Objects made by script are freed with their nodes; unlink them first so nothing
+        // reaches back into a half-destroyed engine.
+        vm_.markHost = nullptr;
+        vm_.listenerAdded = nullptr;
+        host_.detachAll();
     }
 
     void runActions(player::DisplayObject&, std::span<const uint8_t>, player::ActionOrigin) override {}
+
+    void objectCreated(player::DisplayObject& object) override {
+        if (nodeOf(&object)) return; // made by script, constructed there
+        if (host_.pendingSet.insert(&object).second) host_.pending.push_back(&object);
+    }
+
+    void mouseEvent(std::string_view name) override {
+        if (!player_.halted()) host_.mouseInput(name);
+    }
+    void keyDown(int code, char32_t ch) override {
+        if (!player_.halted()) host_.keyInput(true, code, ch);
+    }
+    void keyUp(int code, char32_t ch) override {
+        if (!player_.halted()) host_.keyInput(false, code, ch);
+    }
+
+    void objectDestroyed(player::DisplayObject& object) override {
+
+        if (host_.pendingSet.erase(&object)) std::erase(host_.pending, &object);
+    }
 
     void loadAbc(player::DisplayObject&, const format::DoAbc& tag) override {
         // Each tag once, however often its frame is reached.
@@ -43,36 +88,44 @@ public:
         // Flag 1: load lazily; the scripts run when first needed (the document class, a
         // definition another script looks up) or once the frame's tags are done.
         if (!vm_.loadAbc(tag.abc, (tag.flags & 1) != 0, error)) player_.backends().log().message("DoABC: " + error);
-        vm_.maybeCollect();
     }
 
-    void symbolClasses(player::DisplayObject&, const format::SymbolClass& tag) override {
+    void symbolClasses(player::DisplayObject& target, const format::SymbolClass& tag) override {
+        if (target.movie()) return; // loaded movies' symbols are not linked yet
         applyLimits();
         for (const auto& link : tag.symbols) {
-            if (link.id != 0 || documentMade_) continue;
-            documentMade_ = true;
-            ClassObject* cls = vm_.findClass(fromUtf8(link.name));
-            if (!cls) continue;
-            ClassObject* sprite = vm_.findClass(u"flash.display.Sprite");
-            if (sprite && !cls->isSubclassOf(sprite)) {
+            std::u16string name = fromUtf8(link.name);
+            host_.symbolClasses[link.id] = name;
+            if (link.id != 0 || documentChecked_) continue;
+            documentChecked_ = true;
+            ClassObject* cls = vm_.findClass(name);
+            if (cls && !cls->isSubclassOf(host_.classes.sprite)) {
                 // Flash Player reports this without a stack trace.
                 vm_.trace("TypeError: " + formatErrorMessage(2023, {toUtf8(cls->name) + "$"}));
-                continue;
-            }
-            if (Object* doc = vm_.constructTopLevel(cls)) {
-                vm_.roots.push_back(Value::object(doc));
-                // The first frame's script runs once the document object exists.
-                Value script = frameScript(Value::object(doc), 0);
-                if (script.isObject()) vm_.guarded([&] { vm_.call(script, Value::object(doc), {}); });
+                host_.symbolClasses.erase(0);
             }
         }
         vm_.runPendingScripts();
+    }
+
+    void frameStarting() override {
+        if (player_.halted()) return;
+        host_.broadcast(u"enterFrame");
+    }
+
+    void frameEnded() override {
+        vm_.runPendingScripts();
+        host_.constructPending();
+        host_.broadcast(u"frameConstructed");
+        if (player::MovieClip* root = player_.root()) host_.runFrameScripts(*root);
+        host_.broadcast(u"exitFrame");
         vm_.maybeCollect();
     }
 
-    void advanceTime(double) override {
+    void advanceTime(double timerMs) override {
         applyLimits();
         vm_.runPendingScripts();
+        if (!player_.halted()) host_.runTimers(timerMs);
         vm_.maybeCollect();
     }
 
@@ -100,8 +153,9 @@ private:
 
     player::Player& player_;
     Vm vm_;
+    Host host_;
     std::set<const void*> loaded_;
-    bool documentMade_ = false;
+    bool documentChecked_ = false;
 };
 
 } // namespace

@@ -17,7 +17,6 @@ void installMathClass(Vm& vm);
 void installDateClass(Vm& vm);
 void installGlobalFunctions(Vm& vm); // trace, parseInt ..., flash.utils functions
 void installNamespaceClasses(Vm& vm); // Namespace, QName
-void installFlashStandIns(Vm& vm);    // minimal flash.display / flash.events classes
 void installDateClass(Vm& vm);
 void installJsonClass(Vm& vm);
 void installDictionaryClass(Vm& vm);
@@ -25,9 +24,6 @@ void installVectorClass(Vm& vm);
 void installRegExpClass(Vm& vm);
 void installByteArrayClass(Vm& vm);
 void installProxyClass(Vm& vm);
-
-// The frame script a movie clip registered for 0-based `frame` (undefined when none).
-Value frameScript(const Value& clip, int frame);
 
 // Helpers for native methods.
 inline Value arg(std::span<const Value> args, size_t i) { return i < args.size() ? args[i] : Value(); }
