@@ -53,6 +53,10 @@ void runMovie(const uint8_t* data, size_t size, MovieRun how) {
     player::Player player;
     player.backends().setAudio(&mixer);
     player.backends().setBitmaps(std::make_unique<render::QtBitmapBackend>(player));
+    // The scripts' time limit runs on a clock that moves 50 ms at each reading: an endless
+    // script of the first frame (run before the machine exists to take the action cap below)
+    // ends after a few hundred readings, so a time-out of the fuzzer is a real hang.
+    player.backends().setMonotonicClock([now = 0.0]() mutable { return now += 50; });
     player.setScriptEngine(avm1::bridge::makeAvm1Engine(player));
     player.setScreenSize(800, 600);
     player.setViewSize(160, 120);

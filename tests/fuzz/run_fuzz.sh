@@ -14,6 +14,8 @@ if [ $# -gt 0 ]; then
 else
   targets=("$bin"/fuzz_*)
 fi
+# Leaks inside system libraries the program does not own are not findings.
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for target in "${targets[@]}"; do
   [ -x "$target" ] || { echo "no fuzz target $target" >&2; status=1; continue; }
