@@ -10,5 +10,7 @@ namespace yx::fuzz {
 void runFormat(const uint8_t* data, size_t size);
 // An action block on a one-clip host; the first byte picks the SWF version.
 void runAvm1(const uint8_t* data, size_t size);
+// ActionScript 3 bytecode (one ABC block) loaded and its entry script run.
+void runAbc(const uint8_t* data, size_t size);
 
 } // namespace yx::fuzz

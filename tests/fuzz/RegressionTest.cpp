@@ -20,14 +20,14 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Reproducer {
-    std::string target; // format, avm1, player, render
+    std::string target; // format, avm1, player, render, abc
     fs::path file;
 };
 
 std::vector<Reproducer> reproducers() {
     std::vector<Reproducer> all;
     const fs::path root = YX_FUZZ_REGRESSIONS_DIR;
-    for (const char* target : {"format", "avm1", "player", "render"}) {
+    for (const char* target : {"format", "avm1", "player", "render", "abc"}) {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(root / target, ec))
             // Dot files (the folder keepers) are not inputs.
@@ -53,6 +53,7 @@ TEST_P(FuzzRegression, RunsToTheEnd) {
     ASSERT_FALSE(bytes.empty()) << r.file;
     if (r.target == "format") yx::fuzz::runFormat(bytes.data(), bytes.size());
     else if (r.target == "avm1") yx::fuzz::runAvm1(bytes.data(), bytes.size());
+    else if (r.target == "abc") yx::fuzz::runAbc(bytes.data(), bytes.size());
     else if (r.target == "player") yx::fuzz::runMovie(bytes.data(), bytes.size(), yx::fuzz::MovieRun::Play);
     else yx::fuzz::runMovie(bytes.data(), bytes.size(), yx::fuzz::MovieRun::PlayAndDraw);
 }
