@@ -107,13 +107,16 @@ TEST_F(OnlineTest, CutGameTransferIsNeitherKeptNorPlayed) {
         route.cutAt = cutPoint(random);
         SCOPED_TRACE(testing::Message() << "cut after " << route.cutAt << " bytes");
         server.SetRoute(path, route);
+        const int before = server.Count("GET", path);
         PlayGame(host, "cut", &host.bar);
         EXPECT_TRUE(host.loaded.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(ProgramFile("Game/cut")));
         EXPECT_FALSE(QFileInfo::exists(ProgramFile("Game/cuttmp")));
         EXPECT_FALSE(host.bar.visible);
+        // Every choice fetches the game again; Qt may itself repeat a GET whose connection
+        // was closed under it, so one choice can count twice.
+        EXPECT_GE(server.Count("GET", path) - before, 1);
     }
-    EXPECT_EQ(server.Count("GET", path), 25);
 
     route.cutAt = -1;
     server.SetRoute(path, route);
